@@ -1,0 +1,130 @@
+#pragma once
+// Broadcast actions: a list of handlers invoked in the order they were added. A handler
+// bound to an owner object is dropped automatically once that owner is destroyed.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "Object.h"
+
+namespace exposure {
+
+using ActionHandle = uint64_t;
+
+template <typename... Args>
+class Action {
+public:
+    // An unowned handler; remove it with the returned handle.
+    ActionHandle Add(std::function<void(Args...)> fn) { return Push(nullptr, std::move(fn), {}); }
+    // A handler owned by `owner`: dropped when the owner is destroyed.
+    ActionHandle Add(Object* owner, std::function<void(Args...)> fn) { return Push(owner, std::move(fn), {}); }
+    // A member function of `owner`; Remove(owner, method) takes it off again.
+    template <typename T>
+    ActionHandle Add(T* owner, void (T::*method)(Args...)) {
+        static_assert(sizeof(method) <= kKeySize);
+        Key key{};
+        std::memcpy(key.data(), &method, sizeof(method));
+        return Push(owner, [owner, method](Args... a) { (owner->*method)(a...); }, key);
+    }
+    template <typename T>
+    bool Remove(T* owner, void (T::*method)(Args...)) {
+        Key key{};
+        std::memcpy(key.data(), &method, sizeof(method));
+        for (Entry& e : _entries) {
+            if (e.fn && e.hasKey && e.ownerPtr == static_cast<const Object*>(owner) && e.key == key) {
+                Kill(e);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool Remove(ActionHandle h) {
+        for (Entry& e : _entries) {
+            if (e.fn && e.id == h) {
+                Kill(e);
+                return true;
+            }
+        }
+        return false;
+    }
+    // Removes every handler owned by `owner`.
+    void RemoveAll(const Object* owner) {
+        for (Entry& e : _entries)
+            if (e.fn && e.ownerPtr == owner) Kill(e);
+    }
+    void Clear() {
+        for (Entry& e : _entries) Kill(e);
+    }
+
+    // Handlers added during an invoke run from the next invoke on; handlers removed during
+    // an invoke are not called.
+    void Invoke(Args... args) {
+        ++_depth;
+        size_t n = _entries.size();
+        for (size_t i = 0; i < n; ++i) {
+            Entry& e = _entries[i];
+            if (!e.fn) continue;
+            if (e.owned && !e.owner) {
+                Kill(e);
+                continue;
+            }
+            auto fn = e.fn;  // the handler may remove itself
+            fn(args...);
+        }
+        if (--_depth == 0 && _dirty) Compact();
+    }
+    void operator()(Args... args) { Invoke(args...); }
+
+    size_t Count() const {
+        size_t c = 0;
+        for (const Entry& e : _entries)
+            if (e.fn && (!e.owned || e.owner)) ++c;
+        return c;
+    }
+    bool empty() const { return Count() == 0; }
+    explicit operator bool() const { return !empty(); }
+
+private:
+    static constexpr size_t kKeySize = 16;
+    using Key = std::array<char, kKeySize>;
+    struct Entry {
+        ActionHandle id = 0;
+        Ref<Object> owner;
+        const Object* ownerPtr = nullptr;
+        bool owned = false;
+        bool hasKey = false;
+        Key key{};
+        std::function<void(Args...)> fn;
+    };
+    ActionHandle Push(Object* owner, std::function<void(Args...)> fn, Key key) {
+        Entry e;
+        e.id = ++_nextId;
+        e.owner = Ref<Object>(owner);
+        e.ownerPtr = owner;
+        e.owned = owner != nullptr;
+        e.hasKey = key != Key{};
+        e.key = key;
+        e.fn = std::move(fn);
+        if (_depth == 0 && _dirty) Compact();
+        _entries.push_back(std::move(e));
+        return _nextId;
+    }
+    void Kill(Entry& e) {
+        e.fn = nullptr;
+        e.ownerPtr = nullptr;
+        _dirty = true;
+        if (_depth == 0) Compact();
+    }
+    void Compact() {
+        std::erase_if(_entries, [](const Entry& e) { return !e.fn; });
+        _dirty = false;
+    }
+    std::vector<Entry> _entries;
+    ActionHandle _nextId = 0;
+    int _depth = 0;
+    bool _dirty = false;
+};
+
+}  // namespace exposure

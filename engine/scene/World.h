@@ -1,0 +1,224 @@
+#pragma once
+// The world runs the frame loop, owns the scenes and the engine services, and schedules
+// sequences and delayed calls. One world is current at a time (the game's statics read it).
+//
+// Frame order:
+//   1 input → action messages          8 LateUpdate
+//   2 fixed steps: FixedUpdate, physics 9 virtual camera drives the main camera; audio
+//   3 Start for new behaviours         10 render
+//   4 Update                           11 end-of-frame sequences
+//   5 due sequences and delayed calls  12 pending destruction
+//   6 navigation agents move           13 requested scene change / async load slices
+//   7 animation
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "GameObject.h"
+#include "Scene.h"
+#include "Sequence.h"
+#include "Subsystem.h"
+#include "engine/core/Action.h"
+#include "engine/core/Options.h"
+
+namespace exposure {
+
+class AsyncOperation;
+
+struct WorldOptions {
+    bool headless = true;
+    float frameTime = 1.0f / 60.0f;  // fixed real frame time of headless runs
+    uint32_t seed = 0;
+    std::string platform = "desktop";  // "desktop" or "phone"
+    Options options;                   // every command-line option, for the services
+};
+
+namespace detail {
+struct InvokeRecord {
+    Ref<Behaviour> owner;
+    std::string name;
+    std::function<void()> fn;
+    float repeat = -1.0f;
+    bool cancelled = false;
+};
+}  // namespace detail
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current() { return _current; }
+    static World& Get();  // Current(), which must exist
+
+    const WorldOptions& options() const { return _options; }
+    WorldOptions& mutableOptions() { return _options; }
+    bool isPhone() const { return _options.platform == "phone"; }
+
+    // Runs one frame of `realDeltaTime` seconds (options().frameTime when negative).
+    void Step(float realDeltaTime = -1.0f);
+    void Run(int frames, float realDeltaTime = -1.0f);
+
+    Scene& activeScene() { return *_activeScene; }
+    Scene& persistentScene() { return *_persistentScene; }
+    // Replaces the active scene with an empty one named `name` (objects marked to survive stay).
+    Scene& ResetActiveScene(const std::string& name);
+
+    template <typename T>
+    T& GetSubsystem() {
+        auto it = _subsystemIndex.find(typeid(T));
+        if (it != _subsystemIndex.end()) return static_cast<T&>(*it->second);
+        auto owned = std::make_unique<T>(*this);
+        T& ref = *owned;
+        AddSubsystem(typeid(T), std::move(owned));
+        return ref;
+    }
+    template <typename T>
+    T* FindSubsystem() const {
+        auto it = _subsystemIndex.find(typeid(T));
+        return it == _subsystemIndex.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // Objects of the active and persistent scenes.
+    template <typename F>
+    void ForEachObject(F&& f) const {
+        for (Scene* s : {_activeScene.get(), _persistentScene.get()})
+            for (size_t i = 0; i < s->objects().size(); ++i) f(s->objects()[i].get());
+    }
+
+    // Raised after a scene has become active; emptied by nobody.
+    Action<Scene&> sceneLoaded;
+
+    // Scene changes (see SceneManager).
+    void RequestSceneLoad(std::string name);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string name);
+    // Loads a scene file now (tests, the runner). Throws SceneLoadError and keeps the
+    // current scene when the file is damaged.
+    void LoadSceneNow(const std::string& name);
+
+    // --- used by GameObject, Behaviour and the sequences; not for game code ---
+    void ActivateHierarchy(GameObject* go);
+    void DeactivateHierarchy(GameObject* go);
+    void BehaviourEnabledChanged(Behaviour* b);
+    void AwakeNewComponent(Component* c);
+    void MarkForDestroy(Object* obj, float delay);
+    void DestroyNow(Object* obj);
+    void ScheduleNextFrame(detail::SequenceState* s);
+    void ScheduleGameTime(detail::SequenceState* s, float seconds);
+    void ScheduleRealTime(detail::SequenceState* s, float seconds);
+    void SchedulePoll(detail::SequenceState* s, std::function<bool()> condition, bool whileTrue);
+    void ScheduleEndOfFrame(detail::SequenceState* s);
+    void ResumeSequence(const std::shared_ptr<detail::SequenceState>& s);
+    void StopSequence(const std::shared_ptr<detail::SequenceState>& s);
+    std::shared_ptr<detail::SequenceState> ShareState(detail::SequenceState* s);
+    void AddInvoke(const std::shared_ptr<detail::InvokeRecord>& r, float seconds);
+    void SendApplicationFocus(bool focus);
+    size_t pendingSequenceTimers() const { return _gameTimers.size() + _realTimers.size(); }
+    // Goes live: adopts a built scene's objects into the active scene and wakes them.
+    void ActivateLoadedScene(std::unique_ptr<Scene> built);
+
+private:
+    struct BehaviourList {
+        std::vector<Behaviour*> items;
+        bool dirty = false;
+    };
+    struct TimerEntry {
+        float due;
+        uint64_t order;
+        std::shared_ptr<detail::SequenceState> state;
+        uint32_t token;
+        int64_t frame;
+        bool operator>(const TimerEntry& o) const { return due != o.due ? due > o.due : order > o.order; }
+    };
+    struct WaitEntry {
+        std::shared_ptr<detail::SequenceState> state;
+        uint32_t token;
+        int64_t frame;
+    };
+    struct InvokeEntry {
+        float due;
+        uint64_t order;
+        std::shared_ptr<detail::InvokeRecord> record;
+        bool operator>(const InvokeEntry& o) const { return due != o.due ? due > o.due : order > o.order; }
+    };
+    struct DelayedDestroy {
+        float due;
+        uint64_t order;
+        Ref<Object> target;
+        bool operator>(const DelayedDestroy& o) const { return due != o.due ? due > o.due : order > o.order; }
+    };
+    using TimerQueue = std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>>;
+
+    void AddSubsystem(std::type_index t, std::unique_ptr<Subsystem> s);
+    void ListAdd(int list, Behaviour* b);
+    void ListRemove(int list, Behaviour* b);
+    void ListCompact(int list);
+    template <typename F>
+    void RunList(int list, F&& call);
+    void EnableBehaviour(Behaviour* b);
+    void DisableBehaviour(Behaviour* b);
+    void StopCoroutinesOf(Behaviour* b);
+    void RunStartPhase();
+    void RunSequencePhase();
+    void RunTimers(TimerQueue& q, float now);
+    void RunEndOfFrame();
+    void RunPendingDestroy();
+    void RunSceneChange();
+    void DestroyTree(GameObject* go);
+    void DestroyComponent(Component* c);
+    void UnloadActiveScene();
+    void SwapInScene(std::unique_ptr<Scene> built);
+
+    static inline World* _current = nullptr;
+    WorldOptions _options;
+    std::unique_ptr<Scene> _activeScene;
+    std::unique_ptr<Scene> _persistentScene;
+    std::vector<std::unique_ptr<Subsystem>> _subsystems;
+    std::unordered_map<std::type_index, Subsystem*> _subsystemIndex;
+
+    BehaviourList _lists[3];
+    std::vector<Ref<Behaviour>> _startQueue;
+    float _fixedAccumulator = 0.0f;
+
+    TimerQueue _gameTimers, _realTimers;
+    std::vector<WaitEntry> _nextFrame, _endOfFrame;
+    std::vector<WaitEntry> _polls;
+    std::priority_queue<InvokeEntry, std::vector<InvokeEntry>, std::greater<>> _invokes;
+    std::priority_queue<DelayedDestroy, std::vector<DelayedDestroy>, std::greater<>> _delayedDestroy;
+    std::vector<Ref<Object>> _destroyQueue;
+    uint64_t _order = 0;
+    bool _inEndOfFrame = false;
+
+    std::string _pendingSceneLoad;
+    std::vector<std::shared_ptr<AsyncOperation>> _asyncLoads;
+    friend class AsyncOperation;
+};
+
+template <typename T>
+T* FindObjectOfType(bool includeInactive) {
+    T* found = nullptr;
+    World::Get().ForEachObject([&](GameObject* go) {
+        if (found || go->destroyPending() || (!includeInactive && !go->activeInHierarchy())) return;
+        found = go->GetComponent<T>();
+    });
+    return found;
+}
+
+template <typename T>
+std::vector<T*> FindObjectsOfType(bool includeInactive) {
+    std::vector<T*> out;
+    World::Get().ForEachObject([&](GameObject* go) {
+        if (go->destroyPending() || (!includeInactive && !go->activeInHierarchy())) return;
+        for (T* t : go->GetComponents<T>()) out.push_back(t);
+    });
+    return out;
+}
+
+}  // namespace exposure

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/Action.h"
+#include "engine/core/Log.h"
+#include "engine/core/NumberFormat.h"
+#include "engine/core/Object.h"
+#include "engine/core/Options.h"
+
+using namespace exposure;
+
+namespace {
+struct Thing : Object {
+    int hits = 0;
+    void Hit(int n) { hits += n; }
+};
+}  // namespace
+
+TEST(NumberFormat, Table) {
+    struct Case {
+        double v;
+        const char* n1;
+        const char* zz;
+    };
+    const Case cases[] = {
+        {0, "0.0", "00"},          {5, "5.0", "05"},           {5.25, "5.3", "05.3"},
+        {5.04, "5.0", "05"},       {12.96, "13.0", "13"},      {1234.56, "1,234.6", "1234.6"},
+        {-3.25, "-3.3", "-03.3"},  {999999.96, "1,000,000.0", "1000000"}, {999999.94, "999,999.9", "999999.9"}, {-0.01, "0.0", "00"},
+        {0.05, "0.1", "00.1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberFormat::N1(c.v), c.n1) << c.v;
+        EXPECT_EQ(NumberFormat::ZeroZeroDotHash(c.v), c.zz) << c.v;
+    }
+    EXPECT_EQ(NumberFormat::TwoDigits(5), "05");
+    EXPECT_EQ(NumberFormat::TwoDigits(59), "59");
+    EXPECT_EQ(NumberFormat::TwoDigits(123), "123");
+    EXPECT_EQ(NumberFormat::TwoDigits(-5), "-05");
+}
+
+TEST(Ref, ReadsEmptyOnceTargetIsGoneAndSlotsAreNotConfused) {
+    auto a = std::make_unique<Thing>();
+    Ref<Thing> r(a.get());
+    EXPECT_EQ(r.get(), a.get());
+    a.reset();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.get(), nullptr);
+    // A new object may reuse the slot; the old handle still reads empty.
+    auto b = std::make_unique<Thing>();
+    EXPECT_FALSE(r);
+    Ref<Object> base = Ref<Thing>(b.get());
+    EXPECT_EQ(base.get(), b.get());
+    EXPECT_EQ(base.As<Thing>().get(), b.get());
+}
+
+TEST(Action, OrderRemovalOwnersAndReentrancy) {
+    Action<int> act;
+    std::vector<int> order;
+    auto h1 = act.Add([&](int v) { order.push_back(v * 1); });
+    auto owner = std::make_unique<Thing>();
+    act.Add(owner.get(), &Thing::Hit);
+    act.Add([&](int v) { order.push_back(v * 3); });
+    act.Invoke(2);
+    EXPECT_EQ(order, (std::vector<int>{2, 6}));
+    EXPECT_EQ(owner->hits, 2);
+
+    EXPECT_TRUE(act.Remove(h1));
+    EXPECT_FALSE(act.Remove(h1));
+    EXPECT_TRUE(act.Remove(owner.get(), &Thing::Hit));
+    act.Add(owner.get(), &Thing::Hit);
+    owner.reset();  // the owned handler is dropped with its owner
+    order.clear();
+    act.Invoke(1);
+    EXPECT_EQ(order, (std::vector<int>{3}));
+    EXPECT_EQ(act.Count(), 1u);
+
+    // A handler that removes itself and adds another during an invoke.
+    Action<> a2;
+    int calls = 0, added = 0;
+    ActionHandle self = 0;
+    self = a2.Add([&] {
+        ++calls;
+        a2.Remove(self);
+        a2.Add([&] { ++added; });
+    });
+    a2.Invoke();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(added, 0);  // added during the invoke: runs from the next one
+    a2.Invoke();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(added, 1);
+    a2.Clear();
+    EXPECT_TRUE(a2.empty());
+}
+
+TEST(Log, CaptureSeesLevelsAndText) {
+    Log::SetConsole(false);
+    LogCapture cap;
+    Log::Info("door {0} opened", 3);
+    Log::Warning("low battery");
+    Log::Error("bad {}", "thing");
+    EXPECT_TRUE(cap.Contains("door 3 opened"));
+    EXPECT_EQ(cap.CountLevel(LogLevel::Warning), 1);
+    EXPECT_EQ(cap.CountLevel(LogLevel::Error), 1);
+    EXPECT_EQ(cap.entries().back().text, "bad thing");
+    Log::SetConsole(true);
+}
+
+TEST(Options, ParsesKnownOptionsAndRejectsBadOnes) {
+    Options::Register({"frames", "N", "frames to run", {}});
+    Options::Register({"quiet", "", "less output", {}});
+    Options::Register({"mode", "M", "mode", {"a", "b"}});
+    struct Case {
+        std::vector<const char*> argv;
+        bool ok;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {{"x", "--frames", "10", "--quiet", "--mode=b"}, true, ""},
+        {{"x", "--nope"}, false, "unknown option '--nope'"},
+        {{"x", "--frames"}, false, "needs a value"},
+        {{"x", "--mode", "c"}, false, "must be one of a|b"},
+        {{"x", "--quiet=1"}, false, "takes no value"},
+        {{"x", "stray"}, false, "unexpected argument"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        std::string err;
+        bool ok = Options::Parse(static_cast<int>(c.argv.size()), c.argv.data(), o, err);
+        EXPECT_EQ(ok, c.ok) << err;
+        EXPECT_NE(err.find(c.errorPart), std::string::npos) << err;
+        if (ok) {
+            EXPECT_EQ(o.GetOr("frames", ""), "10");
+            EXPECT_TRUE(o.Has("quiet"));
+            EXPECT_EQ(o.GetOr("mode", ""), "b");
+        }
+    }
+}
