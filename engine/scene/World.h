@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "GameObject.h"
+#include "Overlay.h"
 #include "Scene.h"
 #include "Sequence.h"
 #include "Subsystem.h"
@@ -93,8 +94,15 @@ public:
             for (size_t i = 0; i < s->objects().size(); ++i) f(s->objects()[i].get());
     }
 
-    // Raised after a scene has become active; emptied by nobody.
+    // Raised after a scene has become active.
     Action<Scene&> sceneLoaded;
+
+    // 2D drawing from the UI to the renderer for this frame.
+    OverlayDrawList& overlay() { return _overlay; }
+
+    // Ends the run loop after this frame (window closed, Application.Quit).
+    void RequestQuit() { _quitRequested = true; }
+    bool quitRequested() const { return _quitRequested; }
 
     // Scene changes (see SceneManager).
     void RequestSceneLoad(std::string name);
@@ -196,6 +204,8 @@ private:
     uint64_t _order = 0;
     bool _inEndOfFrame = false;
 
+    OverlayDrawList _overlay;
+    bool _quitRequested = false;
     std::string _pendingSceneLoad;
     std::vector<std::shared_ptr<AsyncOperation>> _asyncLoads;
     friend class AsyncOperation;
