@@ -15,6 +15,8 @@
 namespace exposure {
 
 class LocalizedText;
+template <typename T>
+class TypeBuilder;
 
 // Exists once the service has started; done when the tables are loaded (on the first frame
 // after the service was first used, or at the first lookup, whichever comes first).
