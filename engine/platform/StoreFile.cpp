@@ -1,0 +1,197 @@
+#include "StoreFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+namespace exposure {
+
+namespace {
+constexpr std::string_view kHeader = "EXPOSURE-STORE 1\n";
+
+const std::array<uint32_t, 256>& CrcTable() {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// A cursor over the text that counts lines for messages.
+struct Reader {
+    std::string_view text;
+    size_t pos = 0;
+    int line = 1;
+
+    bool ReadLine(std::string_view& out) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) return false;
+        out = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        ++line;
+        return true;
+    }
+    // `n` raw bytes followed by a newline.
+    bool ReadBytes(size_t n, std::string_view& out) {
+        if (n > text.size() - pos || text.size() - pos - n < 1 || text[pos + n] != '\n') return false;
+        out = text.substr(pos, n);
+        for (char c : out)
+            if (c == '\n') ++line;
+        pos += n + 1;
+        ++line;
+        return true;
+    }
+};
+
+bool ParseNumber(std::string_view s, uint64_t& out) {
+    if (s.empty() || s.size() > 12) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool Fail(std::string& error, int line, const std::string& what) {
+    error = "line " + std::to_string(line) + ": " + what;
+    return false;
+}
+}  // namespace
+
+uint32_t StoreFile::Crc32(std::string_view bytes) {
+    const auto& t = CrcTable();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = t[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string StoreFile::Encode(const StoreValues& values) {
+    std::string out(kHeader);
+    for (const auto& [k, v] : values) {
+        out += "K " + std::to_string(k.size()) + "\n";
+        out += k;
+        out += "\nV " + std::to_string(v.size()) + "\n";
+        out += v;
+        out += "\n";
+    }
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32(out));
+    out += "END " + std::to_string(values.size()) + " " + crc + "\n";
+    return out;
+}
+
+bool StoreFile::Decode(std::string_view text, StoreValues& out, std::string& error) {
+    out.clear();
+    if (text.substr(0, kHeader.size()) != kHeader) return Fail(error, 1, "not a store file (bad header)");
+    Reader r{text, kHeader.size(), 2};
+    StoreValues values;
+    for (;;) {
+        size_t recordStart = r.pos;
+        std::string_view line;
+        if (!r.ReadLine(line)) return Fail(error, r.line, "file ends before the END line (truncated)");
+        if (line.substr(0, 4) == "END ") {
+            std::string_view rest = line.substr(4);
+            size_t sp = rest.find(' ');
+            uint64_t count = 0;
+            if (sp == std::string_view::npos || !ParseNumber(rest.substr(0, sp), count) || rest.size() - sp - 1 != 8)
+                return Fail(error, r.line - 1, "malformed END line");
+            char expect[16];
+            std::snprintf(expect, sizeof expect, "%08x", Crc32(text.substr(0, recordStart)));
+            if (rest.substr(sp + 1) != expect) return Fail(error, r.line - 1, "checksum mismatch (damaged content)");
+            if (count != values.size()) return Fail(error, r.line - 1, "record count mismatch");
+            if (r.pos != text.size()) return Fail(error, r.line, "data after the END line");
+            out = std::move(values);
+            return true;
+        }
+        uint64_t n = 0;
+        if (line.substr(0, 2) != "K " || !ParseNumber(line.substr(2), n))
+            return Fail(error, r.line - 1, "expected a key header 'K <length>'");
+        std::string_view key, value;
+        int keyLine = r.line;
+        if (!r.ReadBytes(n, key)) return Fail(error, keyLine, "key shorter than its length");
+        if (!r.ReadLine(line) || line.substr(0, 2) != "V " || !ParseNumber(line.substr(2), n))
+            return Fail(error, r.line - 1, "expected a value header 'V <length>'");
+        int valueLine = r.line;
+        if (!r.ReadBytes(n, value)) return Fail(error, valueLine, "value shorter than its length");
+        if (!values.emplace(std::string(key), std::string(value)).second)
+            return Fail(error, keyLine, "duplicate key");
+    }
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                         const std::function<bool(WriteStage)>& interrupt) {
+    namespace fs = std::filesystem;
+    auto stop = [&](WriteStage s) { return interrupt && interrupt(s); };
+    auto sysError = [&](const char* what) {
+        error = std::string(what) + " " + path + ": " + std::strerror(errno);
+        return false;
+    };
+    fs::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return sysError("cannot create a temporary file for");
+    if (stop(WriteStage::Opened)) {
+        ::close(fd);
+        error = "write interrupted";
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            errno = saved;
+            return sysError("cannot write");
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (stop(WriteStage::Written)) {
+        ::close(fd);
+        error = "write interrupted";
+        return false;
+    }
+    if (::fsync(fd) != 0) {
+        int saved = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return sysError("cannot flush");
+    }
+    ::close(fd);
+    if (stop(WriteStage::Flushed)) {
+        error = "write interrupted";
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return sysError("cannot replace");
+    }
+    if (stop(WriteStage::Renamed)) {
+        error = "write interrupted";
+        return false;
+    }
+    // The rename is durable only once the folder itself is flushed.
+    std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace exposure

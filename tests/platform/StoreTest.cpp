@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/Options.h"
+#include "engine/platform/KeyValueStore.h"
+#include "engine/platform/StoreFile.h"
+
+namespace exposure {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system temp dir, removed afterwards; never the user's data folder.
+class TempDir {
+public:
+    TempDir() {
+        path = fs::temp_directory_path() / ("exposure-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+    static inline int counter = 0;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+TEST(Store, RoundTripKeepsAnyBytesAndDeletes) {
+    TempDir dir;
+    fs::path file = dir.path / "prefs.store";
+    const std::string binary("line one\nline two\0with nul\r\n", 29);
+    {
+        KeyValueStore s(file);
+        EXPECT_FALSE(s.HasKey("Setting"));
+        EXPECT_EQ(s.GetString("Setting", "fallback"), "fallback");
+        s.SetString("Setting", "AAEAAAD/////AQAAAAAAAAAMAgAAAA==");
+        s.SetString("Binary", binary);
+        s.SetString("Empty", "");
+        s.SetString("Gone", "x");
+        s.DeleteKey("Gone");
+        ASSERT_TRUE(s.Save());
+        EXPECT_FALSE(s.dirty());
+    }
+    KeyValueStore again(file);
+    EXPECT_EQ(again.GetString("Setting"), "AAEAAAD/////AQAAAAAAAAAMAgAAAA==");
+    EXPECT_EQ(again.GetString("Binary"), binary);
+    EXPECT_TRUE(again.HasKey("Empty"));
+    EXPECT_FALSE(again.HasKey("Gone"));
+    again.DeleteAll();
+    ASSERT_TRUE(again.Save());
+    EXPECT_TRUE(KeyValueStore(file).values().empty());
+}
+
+TEST(Store, MissingFileIsAnEmptyStoreWithoutErrors) {
+    TempDir dir;
+    LogCapture log;
+    KeyValueStore s(dir.path / "sub" / "prefs.store");
+    EXPECT_TRUE(s.values().empty());
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+    s.SetString("a", "b");
+    EXPECT_TRUE(s.Save());  // creates the folder
+    EXPECT_TRUE(fs::exists(dir.path / "sub" / "prefs.store"));
+}
+
+// A crash at any stage of a save leaves the old or the new content, never a mix.
+TEST(Store, InterruptedSaveLeavesOldOrNewContent) {
+    struct Case {
+        WriteStage stage;
+        bool expectNew;
+    };
+    for (Case c : {Case{WriteStage::Opened, false}, Case{WriteStage::Written, false}, Case{WriteStage::Flushed, false},
+                   Case{WriteStage::Renamed, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.stage));
+        TempDir dir;
+        fs::path file = dir.path / "prefs.store";
+        {
+            KeyValueStore s(file);
+            s.SetString("Setting", "old");
+            ASSERT_TRUE(s.Save());
+        }
+        {
+            LogCapture log;
+            KeyValueStore s(file);
+            s.SetString("Setting", "new");
+            s.SetString("GraphicSetting", std::string(200, 'g'));
+            s.SetWriteInterrupt([&](WriteStage st) { return st == c.stage; });
+            EXPECT_FALSE(s.Save());
+            EXPECT_TRUE(log.Contains("saving"));
+        }
+        LogCapture log;
+        KeyValueStore reread(file);
+        EXPECT_EQ(reread.GetString("Setting"), c.expectNew ? "new" : "old");
+        EXPECT_EQ(reread.HasKey("GraphicSetting"), c.expectNew);
+        EXPECT_EQ(log.CountLevel(LogLevel::Error), 0) << "an interrupted save must not damage the file";
+    }
+}
+
+TEST(Store, DamagedFileIsKeptAsideAndReported) {
+    StoreValues good{{"Setting", "AAEAAAD"}, {"GraphicSetting", "BBB"}};
+    const std::string valid = StoreFile::Encode(good);
+    std::string flipped = valid;
+    flipped[valid.find("AAEAAAD")] = 'Z';
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"truncated", valid.substr(0, valid.size() / 2)},
+        {"bit flip", flipped},
+        {"garbage", std::string("\x01\x02garbage\xff", 11)},
+        {"trailing data", valid + "K 1\nx\n"},
+        {"wrong header", "EXPOSURE-STORE 9\n" + valid.substr(valid.find('\n') + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path file = dir.path / "prefs.store";
+        WriteAll(file, c.text);
+        LogCapture log;
+        KeyValueStore s(file);
+        EXPECT_TRUE(s.values().empty());
+        ASSERT_FALSE(s.quarantined().empty());
+        EXPECT_NE(s.quarantined().filename().string().find("prefs.store.damaged-"), std::string::npos);
+        EXPECT_EQ(ReadAll(s.quarantined()), c.text) << "the damaged file must be kept byte for byte";
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains("damaged"));
+        // The next save writes a fresh file and leaves the kept one alone.
+        s.SetString("Setting", "fresh");
+        ASSERT_TRUE(s.Save());
+        EXPECT_EQ(KeyValueStore(file).GetString("Setting"), "fresh");
+        EXPECT_EQ(ReadAll(s.quarantined()), c.text);
+    }
+}
+
+TEST(StoreFile, ErrorsNameTheLine) {
+    std::string text = StoreFile::Encode({{"a", "1"}, {"b", "2"}});
+    text.replace(text.find("V 1\n2"), 3, "X 1");
+    StoreValues out;
+    std::string error;
+    EXPECT_FALSE(StoreFile::Decode(text, out, error));
+    EXPECT_EQ(error.rfind("line 8:", 0), 0u) << error;
+}
+
+TEST(Store, DataFolderFollowsOptionThenEnvironment) {
+    Options o;
+    o.Set("data-dir", "/tmp/custom");
+    EXPECT_EQ(KeyValueStore::DataFolder(o), fs::path("/tmp/custom"));
+    Options none;
+    // Restores the variables this test changes.
+    struct Env {
+        const char* name;
+        std::optional<std::string> value;
+        explicit Env(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) value = v;
+        }
+        ~Env() {
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+        }
+    } e1("EXPOSURE_DATA_DIR"), e2("XDG_DATA_HOME"), e3("HOME");
+    unsetenv("EXPOSURE_DATA_DIR");
+    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(KeyValueStore::DataFolder(none), fs::path("/tmp/xdg/exposure"));
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/tmp/home", 1);
+    EXPECT_EQ(KeyValueStore::DataFolder(none), fs::path("/tmp/home/.local/share/exposure"));
+}
+
+}  // namespace
+}  // namespace exposure

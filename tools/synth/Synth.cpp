@@ -1,0 +1,368 @@
+#include "Synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace exposure::synth {
+
+using nlohmann::json;
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+struct Rng {
+    uint32_t state;
+    explicit Rng(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
+    double Next() {  // -1..1
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<double>(state) / 2147483647.5 - 1.0;
+    }
+};
+
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    void Set(const std::string& type, double cutoff, double q, double rate) {
+        cutoff = std::clamp(cutoff, 10.0, rate * 0.45);
+        q = std::max(q, 0.05);
+        double w = 2 * kPi * cutoff / rate, c = std::cos(w), s = std::sin(w), alpha = s / (2 * q);
+        double a0;
+        if (type == "highpass") {
+            b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2;
+        } else if (type == "bandpass") {
+            b0 = alpha, b1 = 0, b2 = -alpha;
+        } else {
+            b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2;
+        }
+        a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+        b0 /= a0, b1 /= a0, b2 /= a0, a1 /= a0, a2 /= a0;
+    }
+    double Run(double x) {
+        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    }
+};
+
+struct Context {
+    int rate;
+    uint32_t seed;
+    uint32_t layerCounter = 0;
+    std::vector<double> mix;
+    void Ensure(size_t n) {
+        if (mix.size() < n) mix.resize(n, 0.0);
+    }
+};
+
+double Num(const json& j, const char* name, double def, const std::string& where) {
+    auto it = j.find(name);
+    if (it == j.end()) return def;
+    if (!it->is_number()) throw RecipeError(where + "." + name + ": must be a number");
+    return it->get<double>();
+}
+
+std::string Str(const json& j, const char* name, const std::string& def, const std::string& where) {
+    auto it = j.find(name);
+    if (it == j.end()) return def;
+    if (!it->is_string()) throw RecipeError(where + "." + name + ": must be text");
+    return it->get<std::string>();
+}
+
+const json* Obj(const json& j, const char* name, const std::string& where) {
+    auto it = j.find(name);
+    if (it == j.end()) return nullptr;
+    if (!it->is_object()) throw RecipeError(where + "." + name + ": must be an object");
+    return &*it;
+}
+
+void CheckKeys(const json& j, std::initializer_list<const char*> known, const std::string& where) {
+    for (const auto& [k, v] : j.items()) {
+        bool ok = false;
+        for (const char* n : known) ok = ok || k == n;
+        if (!ok) throw RecipeError(where + ": unknown field '" + k + "'");
+    }
+}
+
+double Envelope(const json* env, double t, double dur, const std::string& where) {
+    if (!env) {
+        // A short click guard at both ends.
+        double g = std::min(1.0, t / 0.002);
+        return std::min(g, std::max(0.0, (dur - t) / 0.005));
+    }
+    double a = Num(*env, "attack", 0.005, where), d = Num(*env, "decay", 0.0, where);
+    double s = Num(*env, "sustain", 1.0, where), r = Num(*env, "release", 0.01, where);
+    double level;
+    if (t < a) level = t / a;
+    else if (t < a + d) level = 1.0 - (1.0 - s) * (t - a) / d;
+    else level = s;
+    double relStart = std::max(0.0, dur - r);
+    if (t > relStart && r > 0) level *= std::max(0.0, 1.0 - (t - relStart) / r);
+    return level;
+}
+
+void RenderLayer(const json& layer, double offset, double gainScale, Context& ctx, const std::string& where,
+                 const json* inheritedFreq = nullptr);
+
+void RenderVoice(const json& layer, double start, double dur, double freq, double gain, Context& ctx,
+                 const std::string& where) {
+    CheckKeys(layer, {"wave", "freq", "note", "freqEnd", "sweep", "start", "duration", "gain", "duty", "harmonics",
+                      "envelope", "filter", "vibrato", "tremolo", "repeat", "layers", "sequence", "detune", "comment"},
+              where);
+    const int rate = ctx.rate;
+    std::string wave = Str(layer, "wave", "sine", where);
+    if (wave != "sine" && wave != "square" && wave != "saw" && wave != "triangle" && wave != "noise")
+        throw RecipeError(where + ".wave: unknown wave '" + wave + "'");
+    double freqEnd = layer.contains("freqEnd") ? Num(layer, "freqEnd", freq, where) : freq;
+    bool expSweep = Str(layer, "sweep", "exp", where) == "exp";
+    double duty = Num(layer, "duty", 0.5, where);
+    double detune = std::pow(2.0, Num(layer, "detune", 0.0, where) / 1200.0);
+    std::vector<double> harmonics{1.0};
+    if (auto h = layer.find("harmonics"); h != layer.end()) {
+        if (!h->is_array() || h->empty()) throw RecipeError(where + ".harmonics: must be a list of gains");
+        harmonics.clear();
+        for (const auto& v : *h) {
+            if (!v.is_number()) throw RecipeError(where + ".harmonics: must be a list of gains");
+            harmonics.push_back(v.get<double>());
+        }
+    }
+    const json* env = Obj(layer, "envelope", where);
+    const json* filter = Obj(layer, "filter", where);
+    const json* vib = Obj(layer, "vibrato", where);
+    const json* trem = Obj(layer, "tremolo", where);
+    Biquad bq;
+    std::string ftype;
+    double cutoff = 0, cutoffEnd = 0, q = 0.707;
+    if (filter) {
+        ftype = Str(*filter, "type", "lowpass", where + ".filter");
+        if (ftype != "lowpass" && ftype != "highpass" && ftype != "bandpass")
+            throw RecipeError(where + ".filter.type: unknown filter '" + ftype + "'");
+        cutoff = Num(*filter, "cutoff", 1000, where + ".filter");
+        cutoffEnd = Num(*filter, "cutoffEnd", cutoff, where + ".filter");
+        q = Num(*filter, "q", 0.707, where + ".filter");
+        bq.Set(ftype, cutoff, q, rate);
+    }
+    double vibRate = vib ? Num(*vib, "rate", 5, where) : 0, vibDepth = vib ? Num(*vib, "depth", 0.01, where) : 0;
+    double tremRate = trem ? Num(*trem, "rate", 6, where) : 0, tremDepth = trem ? Num(*trem, "depth", 0.5, where) : 0;
+
+    Rng rng(ctx.seed * 2654435761u + (++ctx.layerCounter) * 40503u);
+    auto first = static_cast<size_t>(std::llround(start * rate));
+    auto count = static_cast<size_t>(std::llround(dur * rate));
+    ctx.Ensure(first + count);
+    std::vector<double> phase(harmonics.size(), 0.0);
+    double noiseHold = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        double t = static_cast<double>(i) / rate, u = dur > 0 ? t / dur : 0;
+        double f = expSweep && freq > 0 && freqEnd > 0 ? freq * std::pow(freqEnd / freq, u) : freq + (freqEnd - freq) * u;
+        f *= detune;
+        if (vib) f *= 1.0 + vibDepth * std::sin(2 * kPi * vibRate * t);
+        double v = 0.0;
+        if (wave == "noise") {
+            noiseHold = rng.Next();
+            v = noiseHold;
+        } else {
+            for (size_t h = 0; h < harmonics.size(); ++h) {
+                double p = phase[h];
+                double s;
+                if (wave == "sine") s = std::sin(2 * kPi * p);
+                else if (wave == "square") s = p < duty ? 1.0 : -1.0;
+                else if (wave == "saw") s = 2.0 * p - 1.0;
+                else s = 1.0 - 4.0 * std::abs(p - 0.5);
+                v += harmonics[h] * s;
+                phase[h] += f * static_cast<double>(h + 1) / rate;
+                phase[h] -= std::floor(phase[h]);
+            }
+        }
+        if (filter) {
+            if (cutoffEnd != cutoff && i % 32 == 0) bq.Set(ftype, cutoff * std::pow(cutoffEnd / cutoff, u), q, rate);
+            v = bq.Run(v);
+        }
+        if (trem) v *= 1.0 - tremDepth * 0.5 * (1.0 + std::sin(2 * kPi * tremRate * t));
+        ctx.mix[first + i] += v * gain * Envelope(env, t, dur, where + ".envelope");
+    }
+}
+
+void RenderSequence(const json& seq, double start, double gain, Context& ctx, const std::string& where) {
+    const json* voice = Obj(seq, "voice", where);
+    static const json emptyVoice = json::object();
+    if (!voice) voice = &emptyVoice;
+    auto notes = seq.find("notes");
+    if (notes == seq.end() || !notes->is_array()) throw RecipeError(where + ".notes: must be a list of [note, seconds]");
+    double legato = Num(seq, "legato", 1.0, where);
+    double t = start;
+    int n = 0;
+    for (const auto& note : *notes) {
+        std::string w = where + ".notes[" + std::to_string(n++) + "]";
+        if (!note.is_array() || note.size() < 2 || !note[0].is_string() || !note[1].is_number())
+            throw RecipeError(w + ": must be [note, seconds] or [note, seconds, gain]");
+        double len = note[1].get<double>();
+        double g = note.size() > 2 && note[2].is_number() ? note[2].get<double>() : 1.0;
+        std::string name = note[0].get<std::string>();
+        if (name != "rest") {
+            double dur = voice->contains("duration") ? Num(*voice, "duration", len, w) : len * legato;
+            RenderVoice(*voice, t, dur, NoteFrequency(name), gain * g * Num(*voice, "gain", 1.0, w), ctx, w);
+        }
+        t += len;
+    }
+}
+
+void RenderLayer(const json& layer, double offset, double gainScale, Context& ctx, const std::string& where,
+                 const json*) {
+    if (!layer.is_object()) throw RecipeError(where + ": a layer is an object");
+    double start = offset + Num(layer, "start", 0.0, where);
+    double gain = gainScale * Num(layer, "gain", 1.0, where);
+    int repeatCount = 1;
+    double interval = 0.0, gainStep = 1.0;
+    if (const json* r = Obj(layer, "repeat", where)) {
+        repeatCount = static_cast<int>(Num(*r, "count", 1, where + ".repeat"));
+        interval = Num(*r, "interval", 0.0, where + ".repeat");
+        gainStep = Num(*r, "gainStep", 1.0, where + ".repeat");
+        if (repeatCount < 1 || repeatCount > 1000) throw RecipeError(where + ".repeat.count: 1..1000");
+    }
+    for (int k = 0; k < repeatCount; ++k) {
+        double s = start + k * interval, g = gain * std::pow(gainStep, k);
+        if (auto children = layer.find("layers"); children != layer.end()) {
+            if (!children->is_array()) throw RecipeError(where + ".layers: must be a list");
+            for (size_t i = 0; i < children->size(); ++i)
+                RenderLayer((*children)[i], s, g, ctx, where + ".layers[" + std::to_string(i) + "]");
+        } else if (const json* seq = Obj(layer, "sequence", where)) {
+            RenderSequence(*seq, s, g, ctx, where + ".sequence");
+        } else {
+            double freq = layer.contains("note") ? NoteFrequency(Str(layer, "note", "A4", where)) : Num(layer, "freq", 440, where);
+            double dur = Num(layer, "duration", 1.0, where);
+            if (dur <= 0 || dur > 600) throw RecipeError(where + ".duration: must be 0..600 seconds");
+            RenderVoice(layer, s, dur, freq, g, ctx, where);
+        }
+    }
+}
+
+void ApplyEffect(const json& fx, Context& ctx, const std::string& where) {
+    std::string type = Str(fx, "type", "", where);
+    auto& m = ctx.mix;
+    const int rate = ctx.rate;
+    if (type == "echo") {
+        auto d = static_cast<size_t>(std::max(1.0, Num(fx, "delay", 0.3, where) * rate));
+        double fb = Num(fx, "feedback", 0.4, where), mix = Num(fx, "mix", 0.5, where);
+        std::vector<double> wet(m.size(), 0.0);
+        for (size_t i = d; i < m.size(); ++i) wet[i] = (m[i - d] + wet[i - d]) * fb;
+        for (size_t i = 0; i < m.size(); ++i) m[i] += wet[i] * mix;
+    } else if (type == "distort") {
+        double drive = Num(fx, "drive", 3.0, where);
+        for (double& v : m) v = std::tanh(v * drive) / std::tanh(drive);
+    } else if (type == "lowpass" || type == "highpass") {
+        Biquad bq;
+        bq.Set(type, Num(fx, "cutoff", 2000, where), Num(fx, "q", 0.707, where), rate);
+        for (double& v : m) v = bq.Run(v);
+    } else if (type == "fade") {
+        double in = Num(fx, "in", 0.0, where) * rate, out = Num(fx, "out", 0.0, where) * rate;
+        for (size_t i = 0; i < m.size(); ++i) {
+            double g = 1.0;
+            if (in > 0 && static_cast<double>(i) < in) g *= static_cast<double>(i) / in;
+            double left = static_cast<double>(m.size() - i);
+            if (out > 0 && left < out) g *= left / out;
+            m[i] *= g;
+        }
+    } else {
+        throw RecipeError(where + ".type: unknown effect '" + type + "'");
+    }
+}
+}  // namespace
+
+double NoteFrequency(const std::string& note) {
+    static const int semis[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
+    if (note.size() < 2 || note[0] < 'A' || note[0] > 'G') throw RecipeError("unknown note '" + note + "'");
+    int s = semis[note[0] - 'A'];
+    size_t i = 1;
+    if (note[i] == '#') ++s, ++i;
+    else if (note[i] == 'b') --s, ++i;
+    if (i >= note.size()) throw RecipeError("unknown note '" + note + "'");
+    int octave;
+    try {
+        size_t used = 0;
+        octave = std::stoi(note.substr(i), &used);
+        if (used != note.size() - i) throw RecipeError("unknown note '" + note + "'");
+    } catch (const std::logic_error&) {
+        throw RecipeError("unknown note '" + note + "'");
+    }
+    int midi = (octave + 1) * 12 + s;
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+Sound Render(const std::string& recipeText, const std::string& label) {
+    json r;
+    try {
+        r = json::parse(recipeText);
+    } catch (const json::parse_error& e) {
+        size_t at = e.byte > 0 ? e.byte - 1 : 0;
+        int line = 1 + static_cast<int>(std::count(recipeText.begin(),
+                                                   recipeText.begin() + static_cast<std::ptrdiff_t>(std::min(at, recipeText.size())), '\n'));
+        throw RecipeError(label + ":" + std::to_string(line) + ": not valid JSON");
+    }
+    if (!r.is_object()) throw RecipeError(label + ": a recipe is one object");
+    try {
+        CheckKeys(r, {"sampleRate", "duration", "gain", "normalize", "seed", "layers", "effects", "comment"}, "recipe");
+        Context ctx{static_cast<int>(Num(r, "sampleRate", 44100, "recipe")),
+                    static_cast<uint32_t>(Num(r, "seed", 1, "recipe"))};
+        if (ctx.rate < 8000 || ctx.rate > 96000) throw RecipeError("recipe.sampleRate: 8000..96000");
+        auto layers = r.find("layers");
+        if (layers == r.end() || !layers->is_array() || layers->empty())
+            throw RecipeError("recipe.layers: a recipe needs at least one layer");
+        for (size_t i = 0; i < layers->size(); ++i)
+            RenderLayer((*layers)[i], 0.0, 1.0, ctx, "layers[" + std::to_string(i) + "]");
+        if (r.contains("duration")) ctx.mix.resize(static_cast<size_t>(std::llround(Num(r, "duration", 1, "recipe") * ctx.rate)), 0.0);
+        if (auto fx = r.find("effects"); fx != r.end()) {
+            if (!fx->is_array()) throw RecipeError("recipe.effects: must be a list");
+            for (size_t i = 0; i < fx->size(); ++i) ApplyEffect((*fx)[i], ctx, "effects[" + std::to_string(i) + "]");
+        }
+        double gain = Num(r, "gain", 0.9, "recipe");
+        if (r.value("normalize", true)) {
+            double peak = 0.0;
+            for (double v : ctx.mix) peak = std::max(peak, std::abs(v));
+            if (peak > 0) gain /= peak;
+        }
+        Sound out;
+        out.sampleRate = ctx.rate;
+        out.samples.resize(ctx.mix.size());
+        for (size_t i = 0; i < ctx.mix.size(); ++i)
+            out.samples[i] = static_cast<int16_t>(std::lround(std::clamp(ctx.mix[i] * gain, -1.0, 1.0) * 32767.0));
+        return out;
+    } catch (const RecipeError& e) {
+        throw RecipeError(label + ": " + e.what());
+    } catch (const json::exception& e) {
+        throw RecipeError(label + ": " + e.what());
+    }
+}
+
+std::vector<uint8_t> EncodeWav(const Sound& s) {
+    const auto dataBytes = static_cast<uint32_t>(s.samples.size() * 2);
+    std::vector<uint8_t> out(44 + dataBytes);
+    size_t at = 0;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at++] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    auto u16 = [&](uint16_t v) {
+        out[at++] = static_cast<uint8_t>(v);
+        out[at++] = static_cast<uint8_t>(v >> 8);
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out[at++] = static_cast<uint8_t>(t[i]);
+    };
+    tag("RIFF");
+    u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(static_cast<uint32_t>(s.sampleRate));
+    u32(static_cast<uint32_t>(s.sampleRate) * 2);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(dataBytes);
+    for (int16_t v : s.samples) u16(static_cast<uint16_t>(v));
+    return out;
+}
+
+}  // namespace exposure::synth

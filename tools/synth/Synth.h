@@ -1,0 +1,46 @@
+#pragma once
+// The sound synthesizer: turns a JSON recipe into 16-bit mono PCM. Deterministic: the same
+// recipe gives the same samples (noise comes from a seeded generator of our own).
+//
+// A recipe:
+//   { "sampleRate": 44100, "duration": 2.0, "gain": 0.8, "normalize": true, "seed": 3,
+//     "layers": [ <layer>, ... ], "effects": [ <effect>, ... ] }
+// A layer (every field optional):
+//   { "wave": "sine" | "square" | "saw" | "triangle" | "noise",
+//     "freq": 440 | "note": "A4", "freqEnd": 220, "sweep": "exp" | "linear",
+//     "start": 0, "duration": 1, "gain": 1, "duty": 0.5, "harmonics": [1, 0.5],
+//     "envelope": { "attack": 0.01, "decay": 0.1, "sustain": 0.7, "release": 0.2 },
+//     "filter": { "type": "lowpass" | "highpass" | "bandpass", "cutoff": 1000, "cutoffEnd": 200, "q": 0.7 },
+//     "vibrato": { "rate": 5, "depth": 0.01 }, "tremolo": { "rate": 8, "depth": 0.5 },
+//     "repeat": { "count": 4, "interval": 0.8, "gainStep": 0.9 },
+//     "layers": [ ... ]                       // a group: children are relative to "start"
+//     "sequence": { "notes": [ ["E5", 0.25], ["rest", 0.25], ["G5", 0.5, 0.8] ],
+//                   "voice": { <layer without start/duration/freq> }, "legato": 0.9 } }
+// Effects, applied to the mix in order:
+//   { "type": "echo", "delay": 0.3, "feedback": 0.4, "mix": 0.5 }
+//   { "type": "distort", "drive": 4 }
+//   { "type": "lowpass" | "highpass", "cutoff": 2000, "q": 0.7 }
+//   { "type": "fade", "in": 0.05, "out": 0.3 }
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace exposure::synth {
+
+class RecipeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Sound {
+    int sampleRate = 44100;
+    std::vector<int16_t> samples;
+};
+
+// Throws RecipeError naming the field (and the line for bad JSON).
+Sound Render(const std::string& recipeText, const std::string& label);
+std::vector<uint8_t> EncodeWav(const Sound& s);
+double NoteFrequency(const std::string& note);  // "A4" = 440, "C#5", "Eb3"; throws when unknown
+
+}  // namespace exposure::synth
