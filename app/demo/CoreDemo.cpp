@@ -11,6 +11,7 @@ void DemoSpawner::Reflect(TypeBuilder<DemoSpawner>& t) {
         .Field("m_Count", &DemoSpawner::m_Count)
         .Field("m_ReportDelay", &DemoSpawner::m_ReportDelay)
         .Field("tf_SpawnPoint", &DemoSpawner::tf_SpawnPoint)
+        .Field("cs_Heartbeat", &DemoSpawner::cs_Heartbeat)
         .Method("Report", &DemoSpawner::Report);
 }
 
@@ -45,6 +46,9 @@ Sequence DemoSpawner::PulseCoroutine() {
 
 void DemoSpawner::Report() {
     Log::Info("core demo: report at {:.2f} s: {} spawned, {} alive", Time::time, _spawned, DemoSpark::alive);
+    if (cs_Heartbeat && cs_Heartbeat->clip)
+        Log::Info("core demo: heartbeat {} ({:.2f} s into a {:.2f} s clip)",
+                  cs_Heartbeat->isPlaying() ? "playing" : "silent", cs_Heartbeat->time(), cs_Heartbeat->clip->length());
 }
 
 void DemoSpark::Reflect(TypeBuilder<DemoSpark>& t) { t.Field("m_LifeTime", &DemoSpark::m_LifeTime); }

@@ -7,6 +7,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/audio/Audio.h"
 
 namespace exposure::demo {
 
@@ -19,6 +20,7 @@ public:
     int m_Count = 3;
     float m_ReportDelay = 1.0f;
     Ref<Transform> tf_SpawnPoint;
+    Ref<AudioSource> cs_Heartbeat;
 
     void Start() override;
     void Report();

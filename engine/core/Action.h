@@ -52,10 +52,12 @@ public:
     // Removes every handler owned by `owner`.
     void RemoveAll(const Object* owner) {
         for (Entry& e : _entries)
-            if (e.fn && e.ownerPtr == owner) Kill(e);
+            if (e.fn && e.ownerPtr == owner) Mark(e);
+        if (_depth == 0) Compact();
     }
     void Clear() {
-        for (Entry& e : _entries) Kill(e);
+        for (Entry& e : _entries) Mark(e);
+        if (_depth == 0) Compact();
     }
 
     // Handlers added during an invoke run from the next invoke on; handlers removed during
@@ -111,11 +113,15 @@ private:
         _entries.push_back(std::move(e));
         return _nextId;
     }
+    // Only while not looping over the entries: compaction may follow at once.
     void Kill(Entry& e) {
+        Mark(e);
+        if (_depth == 0) Compact();
+    }
+    void Mark(Entry& e) {
         e.fn = nullptr;
         e.ownerPtr = nullptr;
         _dirty = true;
-        if (_depth == 0) Compact();
     }
     void Compact() {
         std::erase_if(_entries, [](const Entry& e) { return !e.fn; });

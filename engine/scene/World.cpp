@@ -78,7 +78,7 @@ void World::Step(float realDt) {
     Time::time += dt;
     ++Time::frameCount;
 
-    for (auto& s : _subsystems) s->OnInput();
+    ForEachSubsystem([&](Subsystem& s) { s.OnInput(); });
 
     const float fixed = Time::fixedDeltaTime;
     if (fixed > 0.0f && dt > 0.0f) {
@@ -89,7 +89,7 @@ void World::Step(float realDt) {
             Time::inFixedTimeStep = true;
             Time::deltaTime = fixed;
             RunList(0, [](Behaviour* b) { b->FixedUpdate(); });
-            for (auto& s : _subsystems) s->OnFixedStep(fixed);
+            ForEachSubsystem([&](Subsystem& s) { s.OnFixedStep(fixed); });
             Time::inFixedTimeStep = false;
             Time::deltaTime = dt;
         }
@@ -98,11 +98,11 @@ void World::Step(float realDt) {
     RunStartPhase();
     RunList(1, [](Behaviour* b) { b->Update(); });
     RunSequencePhase();
-    for (auto& s : _subsystems) s->OnNavigation(dt);
-    for (auto& s : _subsystems) s->OnAnimation(dt);
+    ForEachSubsystem([&](Subsystem& s) { s.OnNavigation(dt); });
+    ForEachSubsystem([&](Subsystem& s) { s.OnAnimation(dt); });
     RunList(2, [](Behaviour* b) { b->LateUpdate(); });
-    for (auto& s : _subsystems) s->OnLateFrame();
-    for (auto& s : _subsystems) s->OnRender();
+    ForEachSubsystem([&](Subsystem& s) { s.OnLateFrame(); });
+    ForEachSubsystem([&](Subsystem& s) { s.OnRender(); });
     RunEndOfFrame();
     RunPendingDestroy();
     RunSceneChange();
@@ -425,7 +425,7 @@ void World::DestroySceneObjects(Scene& scene) {
 // --- scenes ------------------------------------------------------------------------------
 
 void World::UnloadActiveScene() {
-    for (auto& s : _subsystems) s->OnSceneUnloading(*_activeScene);
+    ForEachSubsystem([&](Subsystem& s) { s.OnSceneUnloading(*_activeScene); });
     DestroySceneObjects(*_activeScene);
 }
 
@@ -440,7 +440,7 @@ void World::SwapInScene(std::unique_ptr<Scene> built) {
     }
     for (auto& r : roots)
         if (r && r->_activeSelf && !r->_activeInHierarchy) ActivateHierarchy(r.get());
-    for (auto& s : _subsystems) s->OnSceneLoaded(*_activeScene);
+    ForEachSubsystem([&](Subsystem& s) { s.OnSceneLoaded(*_activeScene); });
     sceneLoaded.Invoke(*_activeScene);
 }
 

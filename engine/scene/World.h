@@ -177,6 +177,11 @@ private:
     using TimerQueue = std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>>;
 
     void AddSubsystem(std::type_index t, std::unique_ptr<Subsystem> s);
+    // By index: a service may create another one during its hook.
+    template <typename F>
+    void ForEachSubsystem(F&& f) {
+        for (size_t i = 0; i < _subsystems.size(); ++i) f(*_subsystems[i]);
+    }
     void ListAdd(int list, Behaviour* b);
     void ListRemove(int list, Behaviour* b);
     void ListCompact(int list);

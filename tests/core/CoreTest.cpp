@@ -137,3 +137,19 @@ TEST(Options, ParsesKnownOptionsAndRejectsBadOnes) {
         }
     }
 }
+
+TEST(Action, ClearAndRemoveAllDropEveryHandler) {
+    Action<> a;
+    auto owner = std::make_unique<Thing>();
+    int calls = 0;
+    for (int i = 0; i < 5; ++i) a.Add(owner.get(), [&] { ++calls; });
+    a.Add([&] { ++calls; });
+    a.RemoveAll(owner.get());
+    a.Invoke();
+    EXPECT_EQ(calls, 1);
+    for (int i = 0; i < 4; ++i) a.Add([&] { ++calls; });
+    a.Clear();
+    a.Invoke();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(a.empty());
+}

@@ -192,3 +192,24 @@ TEST(Transform, ParentingKeepsOrResetsTheWorldPose) {
     EXPECT_EQ(p->transform()->parent(), nullptr);
     EXPECT_TRUE(tw.log().Contains("own descendant"));
 }
+
+namespace {
+struct LateService : Subsystem {
+    using Subsystem::Subsystem;
+    int frames = 0;
+    void OnLateFrame() override { ++frames; }
+};
+struct SpawningService : Subsystem {
+    using Subsystem::Subsystem;
+    void OnInput() override { world().GetSubsystem<LateService>(); }  // creates one mid-phase
+};
+}  // namespace
+
+TEST(World, ServicesCreatedDuringAPhaseJoinSafely) {
+    TestWorld tw;
+    tw.world().GetSubsystem<SpawningService>();
+    tw.Step(3);
+    auto* late = tw.world().FindSubsystem<LateService>();
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->frames, 3);
+}

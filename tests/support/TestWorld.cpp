@@ -1,6 +1,8 @@
 #include "TestWorld.h"
 
 #include <cmath>
+#include <filesystem>
+#include <random>
 
 namespace exposure {
 
@@ -13,11 +15,19 @@ TestWorld::TestWorld(Config config) : _quiet(config.quiet) {
     o.platform = config.platform;
     o.options.Set("headless", "1");
     o.options.Set("platform", config.platform);
+    // Every test world has a data folder of its own, never the user's.
+    std::random_device rd;
+    _dataDir = std::filesystem::temp_directory_path() /
+               ("exposure-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(_dataDir);
+    o.options.Set("data-dir", _dataDir.string());
     _world = std::make_unique<World>(std::move(o));
 }
 
 TestWorld::~TestWorld() {
     _world.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(_dataDir, ec);
     if (_quiet) Log::SetConsole(true);
 }
 

@@ -5,6 +5,7 @@
 //   auto* door = tw.Add<Door>("Door");  // a new object with a component
 //   tw.Step(10);                        // ten frames
 //   EXPECT_TRUE(tw.log().Contains("opened"));
+#include <filesystem>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -28,6 +29,8 @@ public:
 
     World& world() { return *_world; }
     LogCapture& log() { return _log; }
+    // This world's own data folder (the store's file lives here); removed at the end.
+    const std::filesystem::path& dataDir() const { return _dataDir; }
 
     void Step(int frames = 1);
     // Steps whole frames until at least `seconds` of frame time have passed.
@@ -46,6 +49,7 @@ private:
     LogCapture _log;
     std::unique_ptr<World> _world;
     bool _quiet;
+    std::filesystem::path _dataDir;
 };
 
 }  // namespace exposure
