@@ -60,7 +60,10 @@ Vector2 DeadZone(Vector2 v) {
 }
 }  // namespace
 
-InputSystem::InputSystem(World& world) : Subsystem(world) {}
+InputSystem::InputSystem(World& world) : Subsystem(world) {
+    // The game's own actions are tracked from the start, with or without a PlayerInput.
+    LoadAsset(kDefaultBindings);
+}
 
 InputSystem::~InputSystem() {
     for (void* c : _controllers) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));

@@ -62,7 +62,10 @@ public:
         return _listeners.Remove(owner, method);
     }
     bool RemoveListener(ActionHandle h) { return _listeners.Remove(h); }
-    void RemoveAllListeners() { _listeners.Clear(); }
+    void RemoveAllListeners() {
+        // Action::Clear may stop early when it compacts while it walks; repeat until empty.
+        for (size_t guard = _listeners.Count() + 1; _listeners.Count() > 0 && guard > 0; --guard) _listeners.Clear();
+    }
     size_t GetListenerCount() const { return _listeners.Count(); }
 
     void Invoke(Args... args) {

@@ -153,7 +153,7 @@ void UISystem::Visit(GameObject* go, const RectTransform::Layout& parent, float 
     }
     if (CanvasGroup* g = go->GetComponent<CanvasGroup>(); g && g->enabled()) {
         alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
-        blocks = blocks && g->blocksRaycasts;
+        blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
     }
     const Affine2D toScreen = CanvasToScreen(here.canvasScale) * here.toCanvas;
     for (const auto& c : go->components()) {
