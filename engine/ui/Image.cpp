@@ -33,7 +33,7 @@ void Graphic::Reflect(TypeBuilder<Graphic>& t) {
 void Image::Reflect(TypeBuilder<Image>& t) {
     t.Base<Graphic>();
     t.Field("sprite", &Image::sprite)
-        .Field("type", &Image::type)
+        .Field("imageType", &Image::type)
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillOrigin", &Image::fillOrigin)
         .Field("fillClockwise", &Image::fillClockwise)
