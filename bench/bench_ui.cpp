@@ -46,7 +46,7 @@ static void BM_UIFrame(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         ++frame;
-        for (size_t i = 0; i < texts.size(); ++i) texts[i]->text = fmt::format("Battery {:3d}% {:05d}", (frame + static_cast<int>(i)) % 100, frame);
+        for (size_t i = 0; i < texts.size(); ++i) texts[i]->text = fmt::format("Bat{:03d}%Frame{:06d}ab", (frame + static_cast<int>(i)) % 100, frame % 1000000);
         list.Clear();
         ui.Draw(list);
         benchmark::DoNotOptimize(list.vertices.data());
