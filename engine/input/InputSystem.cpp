@@ -1,0 +1,410 @@
+#include "InputSystem.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "PlayerInput.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/scene/Screen.h"
+
+namespace exposure {
+
+namespace {
+// A touch this short and this still counts as a tap.
+constexpr float kTapSeconds = 0.3f;
+constexpr float kTapPixels = 20.0f;
+// Stick travel ignored around the centre.
+constexpr float kStickDeadZone = 0.125f;
+
+int PadButtonFromSdl(int b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return static_cast<int>(GamepadButton::ButtonSouth);
+        case SDL_CONTROLLER_BUTTON_B: return static_cast<int>(GamepadButton::ButtonEast);
+        case SDL_CONTROLLER_BUTTON_X: return static_cast<int>(GamepadButton::ButtonWest);
+        case SDL_CONTROLLER_BUTTON_Y: return static_cast<int>(GamepadButton::ButtonNorth);
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return static_cast<int>(GamepadButton::LeftShoulder);
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return static_cast<int>(GamepadButton::RightShoulder);
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return static_cast<int>(GamepadButton::LeftStickPress);
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return static_cast<int>(GamepadButton::RightStickPress);
+        case SDL_CONTROLLER_BUTTON_START: return static_cast<int>(GamepadButton::Start);
+        case SDL_CONTROLLER_BUTTON_BACK: return static_cast<int>(GamepadButton::Select);
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return static_cast<int>(GamepadButton::DpadUp);
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return static_cast<int>(GamepadButton::DpadDown);
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return static_cast<int>(GamepadButton::DpadLeft);
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return static_cast<int>(GamepadButton::DpadRight);
+        default: return -1;
+    }
+}
+
+int MouseButtonFromSdl(int b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        case SDL_BUTTON_X1: return 3;
+        case SDL_BUTTON_X2: return 4;
+        default: return -1;
+    }
+}
+
+Vector2 DeadZone(Vector2 v) {
+    float m = v.magnitude();
+    if (m < kStickDeadZone) return {};
+    float scaled = std::min(1.0f, (m - kStickDeadZone) / (1.0f - kStickDeadZone));
+    return v / m * scaled;
+}
+}  // namespace
+
+InputSystem::InputSystem(World& world) : Subsystem(world) {
+    // The game's own actions are tracked from the start, with or without a PlayerInput.
+    LoadAsset(kDefaultBindings);
+}
+
+InputSystem::~InputSystem() {
+    for (void* c : _controllers) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
+    if (_sdlReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+}
+
+// --- injection ---
+
+bool InputSystem::KeyDown(std::string_view keyName) {
+    int k = KeyFromName(keyName);
+    if (k < 0) {
+        Log::Error("Input: unknown key '{}'", keyName);
+        return false;
+    }
+    Queue({Event::Type::Key, k, true, {}});
+    return true;
+}
+
+bool InputSystem::KeyUp(std::string_view keyName) {
+    int k = KeyFromName(keyName);
+    if (k < 0) {
+        Log::Error("Input: unknown key '{}'", keyName);
+        return false;
+    }
+    Queue({Event::Type::Key, k, false, {}});
+    return true;
+}
+
+void InputSystem::SetMouseButton(MouseButton b, bool down) { Queue({Event::Type::MouseButton, static_cast<int>(b), down, {}}); }
+void InputSystem::MoveMouse(Vector2 d) { Queue({Event::Type::MouseMove, 0, false, d}); }
+void InputSystem::SetMousePosition(Vector2 p) { Queue({Event::Type::MousePosition, 0, false, p}); }
+void InputSystem::Scroll(Vector2 d) { Queue({Event::Type::Scroll, 0, false, d}); }
+void InputSystem::SetGamepadButton(GamepadButton b, bool down) { Queue({Event::Type::PadButton, static_cast<int>(b), down, {}}); }
+void InputSystem::SetGamepadAxis(GamepadAxis a, float value) { Queue({Event::Type::PadAxis, static_cast<int>(a), false, {value, 0}}); }
+void InputSystem::SetGamepadStick(bool left, Vector2 v) {
+    SetGamepadAxis(left ? GamepadAxis::LeftX : GamepadAxis::RightX, v.x);
+    SetGamepadAxis(left ? GamepadAxis::LeftY : GamepadAxis::RightY, v.y);
+}
+void InputSystem::TouchDown(int id, Vector2 p) { Queue({Event::Type::TouchDown, id, true, p}); }
+void InputSystem::TouchMove(int id, Vector2 p) { Queue({Event::Type::TouchMove, id, true, p}); }
+void InputSystem::TouchUp(int id, Vector2 p) { Queue({Event::Type::TouchUp, id, false, p}); }
+
+void InputSystem::SetControlOverride(const std::string& path, Vector2 value) {
+    if (value.sqrMagnitude() == 0.0f) _state.overrides.erase(path);
+    else _state.overrides[path] = value;
+}
+
+void InputSystem::AddControlDelta(const std::string& path, Vector2 delta) {
+    Vector2& d = _deltas[path];
+    _state.overrides[path] -= d;
+    d += delta;
+    _state.overrides[path] += d;
+}
+
+bool InputSystem::GetKey(std::string_view keyName) const {
+    int k = KeyFromName(keyName);
+    return k >= 0 && _state.keys[static_cast<size_t>(k)];
+}
+
+// --- frame ---
+
+void InputSystem::BeginFrame() {
+    if (_frameBegun) return;
+    _frameBegun = true;
+    for (auto& [name, asset] : _assets)
+        for (auto& map : asset->asset.maps)
+            for (auto& a : map.actions) a.pressedThisFrame = a.releasedThisFrame = false;
+    if (!world().options().headless) PollSdl();
+    while (!_queue.empty()) {
+        Event e = _queue.front();
+        _queue.pop_front();
+        Apply(e);
+        // A press and its release inside one frame both reach the game, in order.
+        if (e.type == Event::Type::Key || e.type == Event::Type::MouseButton || e.type == Event::Type::PadButton ||
+            e.type == Event::Type::TouchUp)
+            EvaluateButtons();
+    }
+}
+
+void InputSystem::OnInput() {
+    BeginFrame();
+    EvaluateAll();
+    Dispatch();
+    // Per-frame amounts end with the frame.
+    _state.mouseDelta = {};
+    _state.mouseScroll = {};
+    _state.touchTap = false;
+    for (auto& [path, d] : _deltas) {
+        auto it = _state.overrides.find(path);
+        if (it != _state.overrides.end()) {
+            it->second -= d;
+            if (it->second.sqrMagnitude() < 1e-12f) _state.overrides.erase(it);
+        }
+    }
+    _deltas.clear();
+    _pointerEvents.clear();
+    _frameBegun = false;
+}
+
+void InputSystem::Apply(const Event& e) {
+    using T = Event::Type;
+    switch (e.type) {
+        case T::Key: _state.keys[static_cast<size_t>(e.index)] = e.down; break;
+        case T::MouseButton:
+            _state.mouseButtons[static_cast<size_t>(e.index)] = e.down;
+            if (e.index == 0)
+                _pointerEvents.push_back({e.down ? PointerInput::Type::Down : PointerInput::Type::Up, -1, _state.mousePosition});
+            break;
+        case T::MouseMove: _state.mouseDelta += e.v; break;
+        case T::MousePosition:
+            _state.mousePosition = e.v;
+            _pointerEvents.push_back({PointerInput::Type::Move, -1, e.v});
+            break;
+        case T::Scroll: _state.mouseScroll += e.v; break;
+        case T::PadButton: _state.padButtons[static_cast<size_t>(e.index)] = e.down; break;
+        case T::PadAxis: _state.padAxes[static_cast<size_t>(e.index)] = e.v.x; break;
+        case T::TouchDown:
+            std::erase_if(_touches, [&](const Touch& t) { return t.id == e.index; });
+            _touches.push_back({e.index, e.v, e.v, Time::unscaledTime});
+            _pointerEvents.push_back({PointerInput::Type::Down, e.index, e.v});
+            break;
+        case T::TouchMove:
+            for (Touch& t : _touches)
+                if (t.id == e.index) t.position = e.v;
+            _pointerEvents.push_back({PointerInput::Type::Move, e.index, e.v});
+            break;
+        case T::TouchUp:
+            for (const Touch& t : _touches)
+                if (t.id == e.index && Time::unscaledTime - t.startTime <= kTapSeconds &&
+                    Vector2::Distance(t.start, e.v) <= kTapPixels)
+                    _state.touchTap = true;
+            std::erase_if(_touches, [&](const Touch& t) { return t.id == e.index; });
+            _pointerEvents.push_back({PointerInput::Type::Up, e.index, e.v});
+            break;
+    }
+}
+
+void InputSystem::EvaluateButtons() {
+    for (auto& [name, asset] : _assets)
+        for (auto& map : asset->asset.maps)
+            for (auto& a : map.actions) {
+                if (a.type != InputActionType::Button) continue;
+                bool pressed = a.Evaluate(_state).x >= 0.5f;
+                if (pressed == a.pressed) continue;
+                a.pressed = pressed;
+                a.value = {pressed ? 1.0f : 0.0f, 0};
+                (pressed ? a.pressedThisFrame : a.releasedThisFrame) = true;
+                _messages.push_back({&map, &a, a.current()});
+            }
+}
+
+void InputSystem::EvaluateAll() {
+    EvaluateButtons();
+    for (auto& [name, asset] : _assets)
+        for (auto& map : asset->asset.maps)
+            for (auto& a : map.actions) {
+                if (a.type == InputActionType::Button) continue;
+                Vector2 v = a.Evaluate(_state);
+                bool active = v.sqrMagnitude() > 0.0f;
+                if (v.x == a.value.x && v.y == a.value.y) continue;
+                a.pressedThisFrame = active && !a.pressed;
+                a.releasedThisFrame = !active && a.pressed;
+                a.value = v;
+                a.pressed = active;
+                _messages.push_back({&map, &a, a.current()});
+            }
+}
+
+void InputSystem::Dispatch() {
+    if (_messages.empty()) return;
+    std::erase_if(_players, [](const Player& p) { return !p.input; });
+    // Handlers may enable or disable players; work on copies.
+    std::vector<Message> messages;
+    messages.swap(_messages);
+    std::vector<Player> players = _players;
+    for (const Message& m : messages) {
+        std::any arg(m.value);
+        for (const Player& p : players) {
+            PlayerInput* pi = p.input.get();
+            if (!pi || p.map != m.map || !pi->isActiveAndEnabled()) continue;
+            pi->gameObject()->SendMessage(m.action->messageName, arg);
+        }
+    }
+}
+
+void InputSystem::Register(PlayerInput* p) {
+    InputActionMap* map = ActionMap(p->actions, p->defaultActionMap);
+    if (!map) {
+        Log::Error("PlayerInput on '{}': no action map '{}' in {}", p->name(), p->defaultActionMap, p->actions);
+        return;
+    }
+    for (const Player& q : _players)
+        if (q.input.get() == p) return;
+    _players.push_back({p, map});
+}
+
+void InputSystem::Unregister(PlayerInput* p) {
+    std::erase_if(_players, [p](const Player& q) { return q.input.get() == p || !q.input; });
+}
+
+InputSystem::Asset& InputSystem::LoadAsset(const std::string& resource) {
+    auto it = _assets.find(resource);
+    if (it != _assets.end()) return *it->second;
+    auto asset = std::make_unique<Asset>();
+    std::string error;
+    auto path = Resources::Locate(resource, ".json");
+    bool ok = false;
+    if (path.empty()) {
+        error = "bindings '" + resource + "' not found";
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        ok = in.good() || in.eof() ? InputActionAsset::Parse(ss.str(), path.string(), asset->asset, error) : false;
+        if (!ok && error.empty()) error = path.string() + ": cannot be read";
+    }
+    if (!ok) {
+        Log::Error("Input: {}; using the built-in bindings", error);
+        std::string e2;
+        InputActionAsset::Parse(InputActionAsset::DefaultJson(), "built-in bindings", asset->asset, e2);
+    }
+    Asset& ref = *asset;
+    _assets.emplace(resource, std::move(asset));
+    return ref;
+}
+
+InputActionMap* InputSystem::ActionMap(const std::string& resource, const std::string& map) {
+    return LoadAsset(resource).asset.FindMap(map);
+}
+
+InputAction* InputSystem::Action(std::string_view name) {
+    InputActionMap* map = ActionMap();
+    return map ? map->FindAction(name) : nullptr;
+}
+
+// --- SDL ---
+
+void InputSystem::InitSdl() {
+    _sdlReady = true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        Log::Error("Input: SDL could not start: {}", SDL_GetError());
+        _sdlReady = false;
+    }
+}
+
+void InputSystem::PollSdl() {
+    if (!_sdlReady) {
+        static bool tried = false;
+        if (tried) return;
+        tried = true;
+        InitSdl();
+        if (!_sdlReady) return;
+    }
+    SDL_Event ev;
+    bool sticksMoved = false;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: world().RequestQuit(); break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world().SendApplicationFocus(true);
+                else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world().SendApplicationFocus(false);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (ev.key.repeat) break;
+                if (ev.key.keysym.scancode < DeviceState::kKeyCount)
+                    Queue({Event::Type::Key, static_cast<int>(ev.key.keysym.scancode), ev.type == SDL_KEYDOWN, {}});
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) break;  // touches arrive as fingers
+                Queue({Event::Type::MouseMove, 0, false, {static_cast<float>(ev.motion.xrel), static_cast<float>(-ev.motion.yrel)}});
+                if (Cursor::lockState != CursorLockMode::Locked)
+                    Queue({Event::Type::MousePosition, 0, false, {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)}});
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+                int b = MouseButtonFromSdl(ev.button.button);
+                if (b >= 0) Queue({Event::Type::MouseButton, b, ev.type == SDL_MOUSEBUTTONDOWN, {}});
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                Queue({Event::Type::Scroll, 0, false, {ev.wheel.preciseX, ev.wheel.preciseY}});
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which)) _controllers.push_back(c);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                std::erase_if(_controllers, [&](void* c) {
+                    auto* gc = static_cast<SDL_GameController*>(c);
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc)) != ev.cdevice.which) return false;
+                    SDL_GameControllerClose(gc);
+                    return true;
+                });
+                _state.padAxes = {};
+                _state.padButtons = {};
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (int b = PadButtonFromSdl(ev.cbutton.button); b >= 0)
+                    Queue({Event::Type::PadButton, b, ev.type == SDL_CONTROLLERBUTTONDOWN, {}});
+                break;
+            case SDL_CONTROLLERAXISMOTION: {
+                float v = std::max(-1.0f, static_cast<float>(ev.caxis.value) / 32767.0f);
+                int axis = -1;
+                switch (ev.caxis.axis) {
+                    case SDL_CONTROLLER_AXIS_LEFTX: axis = 0; break;
+                    case SDL_CONTROLLER_AXIS_LEFTY: axis = 1; v = -v; break;
+                    case SDL_CONTROLLER_AXIS_RIGHTX: axis = 2; break;
+                    case SDL_CONTROLLER_AXIS_RIGHTY: axis = 3; v = -v; break;
+                    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: axis = 4; break;
+                    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: axis = 5; break;
+                    default: break;
+                }
+                if (axis >= 4) Queue({Event::Type::PadAxis, axis, false, {std::max(0.0f, v), 0}});
+                else if (axis >= 0) {
+                    _rawAxes[static_cast<size_t>(axis)] = v;
+                    sticksMoved = true;
+                }
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                Vector2 p{ev.tfinger.x * static_cast<float>(Screen::width), ev.tfinger.y * static_cast<float>(Screen::height)};
+                int id = static_cast<int>(ev.tfinger.fingerId & 0x7fffffff);
+                auto t = ev.type == SDL_FINGERDOWN ? Event::Type::TouchDown
+                                                   : (ev.type == SDL_FINGERUP ? Event::Type::TouchUp : Event::Type::TouchMove);
+                Queue({t, id, ev.type != SDL_FINGERUP, p});
+                break;
+            }
+            default: break;
+        }
+    }
+    // SDL reports each axis on its own; the dead zone applies to the stick as a whole.
+    if (sticksMoved)
+        for (int s = 0; s < 2; ++s) {
+            Vector2 v = DeadZone({_rawAxes[static_cast<size_t>(s * 2)], _rawAxes[static_cast<size_t>(s * 2 + 1)]});
+            Queue({Event::Type::PadAxis, s * 2, false, {v.x, 0}});
+            Queue({Event::Type::PadAxis, s * 2 + 1, false, {v.y, 0}});
+        }
+}
+
+}  // namespace exposure

@@ -1,0 +1,126 @@
+#pragma once
+// The input service. It owns the SDL event queue when a window exists (phase 1 of the frame),
+// keeps every device's state, evaluates the action maps and sends one message per action
+// change to the objects that carry a PlayerInput. Headless runs and tests drive the same
+// path through the injection calls below; injected events queue up and are applied, in
+// order, at the start of the next frame, exactly as SDL's events would be.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "InputActions.h"
+#include "engine/scene/Subsystem.h"
+#include "engine/scene/World.h"
+
+namespace exposure {
+
+class PlayerInput;
+
+// One pointer happening of this frame, in order, for the UI's event system.
+struct PointerInput {
+    enum class Type { Down, Move, Up };
+    Type type = Type::Move;
+    int pointerId = -1;  // -1 the mouse (left button), 0.. a touch
+    Vector2 position;    // screen pixels, origin top-left
+};
+
+class InputSystem final : public Subsystem {
+public:
+    explicit InputSystem(World& world);
+    ~InputSystem() override;
+
+    void OnInput() override;
+    int Order() const override { return 0; }
+
+    // --- injection (headless runs, tests, the autoplay bot) ---
+    bool KeyDown(std::string_view keyName);  // false (and an error) for an unknown key
+    bool KeyUp(std::string_view keyName);
+    void SetMouseButton(MouseButton b, bool down);
+    void MoveMouse(Vector2 deltaYUp);                  // relative motion, y up
+    void SetMousePosition(Vector2 screenPixels);       // absolute, origin top-left
+    void Scroll(Vector2 delta);
+    void SetGamepadButton(GamepadButton b, bool down);
+    void SetGamepadAxis(GamepadAxis a, float value);   // sticks -1..1 with y up, triggers 0..1
+    void SetGamepadStick(bool left, Vector2 value);
+    void TouchDown(int id, Vector2 screenPixels);
+    void TouchMove(int id, Vector2 screenPixels);
+    void TouchUp(int id, Vector2 screenPixels);
+    // On-screen controls (virtual stick, drag area) write a control path's value; a value of
+    // zero removes it.
+    void SetControlOverride(const std::string& path, Vector2 value);
+    // A per-frame amount (a drag delta) added to a control path for this frame only.
+    void AddControlDelta(const std::string& path, Vector2 delta);
+
+    // --- reading ---
+    const DeviceState& devices() const { return _state; }
+    bool GetKey(std::string_view keyName) const;
+    Vector2 mousePosition() const { return _state.mousePosition; }
+    bool GetMouseButton(MouseButton b) const { return _state.mouseButtons[static_cast<size_t>(b)]; }
+    // The action map of a bindings resource ("Input/bindings"), loaded on first use.
+    InputActionMap* ActionMap(const std::string& resource = kDefaultBindings, const std::string& map = "Player");
+    InputAction* Action(std::string_view name);  // in the default map
+    // This frame's pointer happenings, in order (valid from the start of phase 1).
+    const std::vector<PointerInput>& pointerEvents() const { return _pointerEvents; }
+
+    // Applies queued and SDL events once per frame; the UI calls it before routing pointers
+    // so that both see the same frame. Called again in the same frame it does nothing.
+    void BeginFrame();
+
+    void Register(PlayerInput* p);
+    void Unregister(PlayerInput* p);
+
+    static constexpr const char* kDefaultBindings = "Input/bindings";
+
+private:
+    struct Event {
+        enum class Type { Key, MouseButton, MouseMove, MousePosition, Scroll, PadButton, PadAxis, TouchDown, TouchMove, TouchUp };
+        Type type;
+        int index = 0;
+        bool down = false;
+        Vector2 v;
+    };
+    struct Message {
+        const InputActionMap* map;
+        const InputAction* action;
+        InputValue value;
+    };
+    struct Asset {
+        InputActionAsset asset;
+    };
+    struct Touch {
+        int id;
+        Vector2 start, position;
+        float startTime;
+    };
+
+    void Queue(Event e) { _queue.push_back(e); }
+    void Apply(const Event& e);
+    void PollSdl();
+    void InitSdl();
+    void EvaluateButtons();
+    void EvaluateAll();
+    void Dispatch();
+    Asset& LoadAsset(const std::string& resource);
+
+    DeviceState _state;
+    std::deque<Event> _queue;
+    std::map<std::string, Vector2> _deltas;  // per-frame deltas of control paths
+    std::vector<PointerInput> _pointerEvents;
+    std::vector<Touch> _touches;
+    std::map<std::string, std::unique_ptr<Asset>, std::less<>> _assets;
+    std::vector<Message> _messages;
+    struct Player {
+        Ref<PlayerInput> input;
+        const InputActionMap* map;
+    };
+    std::vector<Player> _players;
+    bool _frameBegun = false;
+    bool _sdlReady = false;
+    std::vector<void*> _controllers;  // SDL_GameController*
+    std::array<float, 4> _rawAxes{};   // sticks as SDL reports them
+};
+
+}  // namespace exposure
