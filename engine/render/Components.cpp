@@ -163,7 +163,7 @@ Quaternion VirtualCamera::ViewRotation() const {
 
 EXPOSURE_REGISTER(Light)
 void Light::Reflect(TypeBuilder<Light>& t) {
-    t.Field("type", &Light::type)
+    t.Field("lightType", &Light::type)  // "type" names the component in scene files
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range)
@@ -475,4 +475,98 @@ Bounds ParticleSystem::WorldBounds() const {
     return b;
 }
 
+}  // namespace exposure
+
+// ---------------------------------------------------------------------------------------
+// Mesh assets: "Primitives/Cube" (Sphere, Capsule, Cylinder, Plane, Quad, Cone) and
+// "Meshes/Name" = content/meshes/Name.json:
+//   { "vertices": [[x, y, z], ...], "normals": [...], "uv": [[u, v], ...],
+//     "subMeshes": [[i0, i1, i2, ...], ...] }      (normals are computed when missing)
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/scene/SceneLoader.h"
+
+namespace exposure {
+namespace {
+std::shared_ptr<Mesh> LoadMeshFile(const std::string& path, std::string& error) {
+    auto file = Resources::Locate(path, ".json");
+    if (file.empty()) {
+        error = "no mesh '" + path + "'";
+        return nullptr;
+    }
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto fail = [&](const std::string& what) -> std::shared_ptr<Mesh> {
+        error = file.string() + ": " + what;
+        return nullptr;
+    };
+    if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    if (!j.contains("vertices") || !j["vertices"].is_array()) return fail("'vertices' must be an array");
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = path;
+    auto vec3s = [&](const char* key, std::vector<Vector3>& out) {
+        for (const auto& v : j[key]) {
+            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+                return false;
+            out.emplace_back(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+        }
+        return true;
+    };
+    std::vector<Vector3> verts, normals;
+    if (!vec3s("vertices", verts)) return fail("'vertices' must hold [x, y, z] triples");
+    if (verts.size() > 65535) mesh->SetIndexFormat(IndexFormat::UInt32);
+    mesh->SetVertices(std::move(verts));
+    if (j.contains("normals")) {
+        if (!j["normals"].is_array() || !vec3s("normals", normals) || normals.size() != static_cast<size_t>(mesh->vertexCount()))
+            return fail("'normals' must hold one [x, y, z] per vertex");
+        mesh->SetNormals(std::move(normals));
+    }
+    if (j.contains("uv")) {
+        std::vector<Vector2> uv;
+        if (!j["uv"].is_array()) return fail("'uv' must be an array");
+        for (const auto& v : j["uv"]) {
+            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return fail("'uv' must hold [u, v] pairs");
+            uv.emplace_back(v[0].get<float>(), v[1].get<float>());
+        }
+        if (uv.size() != static_cast<size_t>(mesh->vertexCount())) return fail("'uv' must hold one pair per vertex");
+        mesh->SetUVs(std::move(uv));
+    }
+    if (!j.contains("subMeshes") || !j["subMeshes"].is_array()) return fail("'subMeshes' must be an array of index lists");
+    mesh->SetSubMeshCount(static_cast<int>(j["subMeshes"].size()));
+    for (size_t s = 0; s < j["subMeshes"].size(); ++s) {
+        std::vector<uint32_t> idx;
+        const auto& list = j["subMeshes"][s];
+        if (!list.is_array()) return fail("subMeshes[" + std::to_string(s) + "] must be an index list");
+        for (const auto& i : list) {
+            if (!i.is_number_integer() || i.get<int64_t>() < 0) return fail("subMeshes[" + std::to_string(s) + "] holds a bad index");
+            idx.push_back(static_cast<uint32_t>(i.get<int64_t>()));
+        }
+        if (!mesh->SetTriangles(std::move(idx), static_cast<int>(s)))
+            return fail("subMeshes[" + std::to_string(s) + "] must be whole triangles of existing vertices");
+    }
+    if (mesh->normals().empty()) mesh->RecalculateNormals();
+    return mesh;
+}
+
+[[maybe_unused]] const bool g_meshLoader = Assets::RegisterLoader<Mesh>(
+    [](const std::string& path, std::string& error) -> std::shared_ptr<Mesh> {
+        static const std::pair<const char*, PrimitiveType> prims[] = {
+            {"Cube", PrimitiveType::Cube},         {"Sphere", PrimitiveType::Sphere}, {"Capsule", PrimitiveType::Capsule},
+            {"Cylinder", PrimitiveType::Cylinder}, {"Plane", PrimitiveType::Plane},   {"Quad", PrimitiveType::Quad},
+            {"Cone", PrimitiveType::Cone}};
+        const std::string prefix = "Primitives/";
+        if (path.compare(0, prefix.size(), prefix) == 0) {
+            std::string n = path.substr(prefix.size());
+            for (const auto& [name, type] : prims)
+                if (n == name) return Mesh::CreatePrimitive(type);
+            error = "no primitive '" + n + "' (Cube, Sphere, Capsule, Cylinder, Plane, Quad, Cone)";
+            return nullptr;
+        }
+        return LoadMeshFile(path, error);
+    });
+}  // namespace
 }  // namespace exposure
