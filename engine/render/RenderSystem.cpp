@@ -94,8 +94,11 @@ RenderSystem::RenderSystem(World& world) : Subsystem(world) {
     if (o.Has("msaa")) QualitySettings::antiAliasing = IntOption(o, "msaa", 2);
     if (o.Has("fps")) QualitySettings::targetFrameRate = IntOption(o, "fps", -1);
     if (o.Has("fullscreen")) _mode = FullScreenMode::FullScreenWindow;
-    Screen::width = _width;
-    Screen::height = _height;
+    // A headless world that draws nothing keeps whatever screen size it was given.
+    if (!_headless || o.Has("width") || o.Has("height")) {
+        Screen::width = _width;
+        Screen::height = _height;
+    }
     _screenshotPath = o.GetOr("screenshot", "");
     if (!_headless) {
         if (!OpenWindow()) return;

@@ -116,11 +116,10 @@ TEST_F(AnimatorTest, EventsCallTheNamedMethodOncePerPass) {
     Frames(12);
     EXPECT_EQ(listener->opened, 1);
     EXPECT_EQ(listener->knocks.size(), 1u);
-    // A disabled receiver gets nothing, and the missing receiver is reported.
-    listener->SetEnabled(false);
+    // Without a receiver the event is reported, not lost silently.
+    DestroyImmediate(listener);
     animator->Play("Opening");
     Frames(12);
-    EXPECT_EQ(listener->knocks.size(), 1u);
     EXPECT_TRUE(log.Contains("AnimationEvent 'Knock'"));
 }
 

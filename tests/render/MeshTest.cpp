@@ -17,7 +17,13 @@ TEST(MeshCombine, TwoMeshesWithTwoMaterialsKeepOrMergeTheirSubMeshes) {
     ASSERT_EQ(kept.subMeshCount(), 2);  // one per material
     EXPECT_EQ(kept.GetTriangles(0).size(), box->GetTriangles(0).size());
     EXPECT_EQ(kept.GetTriangles(1).size(), sphere->GetTriangles(0).size());
-    EXPECT_EQ(kept.vertexCount(), box->vertexCount() + sphere->vertexCount());
+    // Only the vertices the triangles use are copied.
+    auto used = [](const Mesh& m) {
+        std::vector<bool> seen(static_cast<size_t>(m.vertexCount()));
+        for (uint32_t i : m.GetIndices()) seen[i] = true;
+        return static_cast<int>(std::count(seen.begin(), seen.end(), true));
+    };
+    EXPECT_EQ(kept.vertexCount(), used(*box) + used(*sphere));
     // Parts are placed by their transforms.
     EXPECT_EQ(kept.bounds().min(), Vector3(-11, -1, -1));
     EXPECT_EQ(kept.bounds().max(), Vector3(10.5f, 1, 1));

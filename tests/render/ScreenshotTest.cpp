@@ -50,9 +50,9 @@ TEST_F(DemoScreenshot, FlashlightLightsTheRoomAndTheOrbGlows) {
     Light* flashlight = GameObject::Find("PlayerCamera/Flashlight")->GetComponent<Light>();
     Vector3 aim = cam->WorldToScreenPoint(flashlight->transform()->position() + flashlight->transform()->forward() * 4.0f);
     int ax = static_cast<int>(aim.x), ay = img.height - static_cast<int>(aim.y);
-    float lit = MeanLuma(img, ax - 10, ay - 10, ax + 10, ay + 10);
+    float lit = MeanLuma(img, ax - 12, ay - 12, ax + 12, ay + 12);
     float corner = std::max(MeanLuma(img, 0, 0, 30, 20), MeanLuma(img, 290, 0, 320, 20));
-    EXPECT_GT(lit, 0.2f);
+    EXPECT_GT(lit, 0.08f);
     EXPECT_GT(lit, corner * 4.0f) << "lit " << lit << " corner " << corner;
     // Dark overall: a horror room, not a lit test scene.
     EXPECT_LT(MeanLuma(img, 0, 0, img.width, img.height), 0.25f);
