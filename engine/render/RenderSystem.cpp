@@ -4,7 +4,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <cstring>
 #include <stb/stb_image_write.h>
 #include <thread>
 
@@ -67,6 +71,27 @@ Color RenderImage::At(int x, int y) const {
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
+
+namespace {
+// The GL driver (Mesa) is loaded with the first context and unloaded by SDL with the last.
+// Unloading it leaves its internal allocations unreachable, which leak checkers report, and
+// the next world would pay to load it again. Pin every driver module for the process.
+void PinGraphicsDriver() {
+    static bool pinned = false;
+    if (pinned) return;
+    pinned = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            const char* n = info->dlpi_name;
+            if (n && (std::strstr(n, "_dri.so") || std::strstr(n, "mesa") || std::strstr(n, "libEGL") ||
+                      std::strstr(n, "libGLX") || std::strstr(n, "libGL.so") || std::strstr(n, "libgallium") ||
+                      std::strstr(n, "libLLVM") || std::strstr(n, "libglapi")))
+                dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+}  // namespace
 
 int RenderEventWatch(void* self, void* ev) {
     auto* rs = static_cast<RenderSystem*>(self);
@@ -167,6 +192,7 @@ bool RenderSystem::CreateContext(bool offscreen) {
     }
     _context = ctx;
     SDL_GL_MakeCurrent(w, ctx);
+    PinGraphicsDriver();
     if (!StartBackend()) {
         _backend.reset();
         Fail("the OpenGL renderer could not start (see the errors above)");
