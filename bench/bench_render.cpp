@@ -63,7 +63,7 @@ void BuildBoxes(bool combined) {
     for (int z = 0; z < 40; ++z)
         for (int x = 0; x < 50; ++x) {
             Vector3 p(static_cast<float>(x - 25) * 1.2f, 0.5f, static_cast<float>(z) * 1.2f);
-            Matrix4x4 m = Matrix4x4::TRS(p, Quaternion::Euler(0, static_cast<float>(x * 7 + z * 13), 0), {0.6f, 0.6f, 0.6f});
+            Matrix4x4 m = Matrix4x4::TRS(p, Quaternion::Euler(0, static_cast<float>(x * 7 + z * 13), 0), {0.3f, 0.3f, 0.3f});
             if (combined) {
                 parts.push_back({cube, 0, m});
             } else {
@@ -71,7 +71,7 @@ void BuildBoxes(bool combined) {
                 box->SetStatic(true);
                 box->transform()->SetPosition(p);
                 box->transform()->SetRotation(Quaternion::Euler(0, static_cast<float>(x * 7 + z * 13), 0));
-                box->transform()->SetLocalScale({0.6f, 0.6f, 0.6f});
+                box->transform()->SetLocalScale({0.3f, 0.3f, 0.3f});
                 auto* f = box->AddComponent<MeshFilter>();
                 f->sharedMesh = std::const_pointer_cast<Mesh>(cube);
                 box->AddComponent<MeshRenderer>()->SetSharedMaterial(mat);
