@@ -1,0 +1,955 @@
+// OpenGL 3.3 core drawing. Passes, in order, for every camera (by depth):
+//   1. light selection: directional lights, then the point and spot lights whose range meets
+//      the view, most important first, up to the quality level's per-pixel light count;
+//   2. shadow map: depth from the first selected spot light that casts shadows;
+//   3. opaque meshes (frustum culled, sorted by material and mesh), lit per pixel with
+//      ambient light, emission and exponential fog;
+//   4. transparent meshes, back to front;
+//   5. particles (camera-facing soft quads, additive or alpha blended).
+// Then the multisampled image is resolved, the 2D overlay drawn over it, and the result
+// shown in the window or kept for reading back.
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstring>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "Camera.h"
+#include "Light.h"
+#include "MeshRenderer.h"
+#include "ParticleSystem.h"
+#include "RenderSystem.h"
+#include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Screen.h"
+#include "engine/scene/World.h"
+
+namespace exposure {
+
+namespace {
+constexpr int kMaxLights = 16;
+
+const char* kLitVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform mat4 uShadowMat;
+uniform vec2 uTiling;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUV;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUV = aUV * uTiling;
+    vColor = aColor;
+    vShadow = uShadowMat * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFS = R"(#version 330 core
+#define MAX_LIGHTS 16
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+in vec4 vShadow;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform sampler2D uTex;
+uniform float uUnlit;
+uniform float uSmooth;
+uniform float uReceiveShadows;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform int uLightCount;
+uniform vec4 uLightPos[MAX_LIGHTS];
+uniform vec4 uLightDir[MAX_LIGHTS];
+uniform vec4 uLightColor[MAX_LIGHTS];
+uniform vec2 uLightSpot[MAX_LIGHTS];
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowLight;
+uniform float uShadowStrength;
+uniform float uShadowTexel;
+out vec4 fragColor;
+
+float ShadowFactor() {
+    vec3 p = vShadow.xyz / vShadow.w;
+    if (vShadow.w <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+    float s = 0.0;
+    // Four bilinear comparisons: a soft 4x4 footprint.
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5, -0.5) * uShadowTexel, p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5,  0.5) * uShadowTexel, p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, p.z));
+    return mix(1.0, s * 0.25, uShadowStrength);
+}
+
+void main() {
+    vec4 albedo = uColor * vColor * texture(uTex, vUV);
+    vec3 color;
+    if (uUnlit > 0.5) {
+        color = albedo.rgb + uEmission;
+    } else {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 v = normalize(uCamPos - vWorld);
+        vec3 diffuse = uAmbient;
+        vec3 spec = vec3(0.0);
+        float shininess = mix(8.0, 96.0, uSmooth);
+        for (int i = 0; i < uLightCount; ++i) {
+            vec3 l;
+            float atten = 1.0;
+            int type = int(uLightPos[i].w);
+            if (type == 1) {
+                l = -uLightDir[i].xyz;
+            } else {
+                vec3 d = uLightPos[i].xyz - vWorld;
+                float dist = length(d);
+                l = d / max(dist, 1e-4);
+                float r = dist / uLightDir[i].w;
+                // Smooth inverse-square-like falloff that reaches zero at the range.
+                float window = clamp(1.0 - r * r * r * r, 0.0, 1.0);
+                atten = window * window / (1.0 + 25.0 * r * r);
+                if (type == 0) {
+                    float c = dot(-l, uLightDir[i].xyz);
+                    atten *= smoothstep(uLightSpot[i].x, uLightSpot[i].y, c);
+                }
+            }
+            if (i == uShadowLight && uReceiveShadows > 0.5) atten *= ShadowFactor();
+            float ndl = max(dot(n, l), 0.0);
+            vec3 h = normalize(l + v);
+            diffuse += uLightColor[i].rgb * ndl * atten;
+            spec += uLightColor[i].rgb * pow(max(dot(n, h), 0.0), shininess) * atten * uSmooth * ndl;
+        }
+        color = albedo.rgb * diffuse + spec + uEmission;
+    }
+    if (uFogMode > 0) {
+        float dist = length(uCamPos - vWorld);
+        float f;
+        if (uFogMode == 1) f = clamp((uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+        else if (uFogMode == 2) f = exp(-uFogParams.x * dist);
+        else f = exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
+        color = mix(uFogColor, color, f);
+    }
+    fragColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / 2.2)), albedo.a);
+}
+)";
+
+const char* kShadowVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kShadowFS = R"(#version 330 core
+void main() {}
+)";
+
+const char* kParticleVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vCorner = aCorner;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kParticleFS = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    float d = length(vCorner);
+    float a = clamp(1.0 - d, 0.0, 1.0);
+    a = a * a;
+    fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+const char* kOverlayVS = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kOverlayFS = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTex, vUV); }
+)";
+
+GLuint Compile(GLenum type, const char* src, const char* label) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error("shader '{}' does not compile: {}", label, log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* vs, const char* fs, const char* label) {
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, label), f = Compile(GL_FRAGMENT_SHADER, fs, label);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Error("shader '{}' does not link: {}", label, log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+float ToLinear(float c) { return std::pow(std::max(0.0f, c), 2.2f); }
+Vector3 Linear(Color c) { return {ToLinear(c.r), ToLinear(c.g), ToLinear(c.b)}; }
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    uint64_t version = 0;
+    int64_t lastUsed = 0;
+    GLenum indexType = GL_UNSIGNED_SHORT;
+    std::vector<std::pair<size_t, GLsizei>> subs;  // byte offset, index count
+};
+
+struct GpuTexture {
+    GLuint tex = 0;
+    int64_t lastUsed = 0;
+};
+
+struct OverlayTex {
+    std::weak_ptr<const OverlayTexture> source;
+    uint64_t version = 0;
+    GLuint tex = 0;
+    int64_t lastUsed = 0;
+};
+
+struct DrawItem {
+    MeshRenderer* renderer;
+    const Mesh* mesh;
+    const Material* material;
+    int subMesh;
+    float distance;
+};
+
+struct LitUniforms {
+    GLint model, viewProj, normalMat, shadowMat, tiling, color, emission, tex, unlit, smooth, receiveShadows, ambient,
+        camPos, fogMode, fogColor, fogParams, lightCount, lightPos, lightDir, lightColor, lightSpot, shadowMap,
+        shadowLight, shadowStrength, shadowTexel;
+};
+}  // namespace
+
+struct RenderSystem::Backend {
+    GLuint lit = 0, shadow = 0, particle = 0, overlay = 0;
+    LitUniforms u{};
+    GLint shadowModel = -1, shadowViewProj = -1, particleViewProj = -1, overlayScreen = -1, overlayTex = -1;
+    // Targets.
+    int width = 0, height = 0, samples = 0;
+    GLuint fboMS = 0, colorMS = 0, depthMS = 0;
+    GLuint fbo = 0, color = 0, depth = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
+    // Streams.
+    GLuint particleVao = 0, particleVbo = 0;
+    size_t particleCapacity = 0;
+    GLuint overlayVao = 0, overlayVbo = 0, overlayEbo = 0;
+    GLuint white = 0;
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    std::unordered_map<const OverlayTexture*, OverlayTex> overlayTextures;
+    int64_t frame = 0;
+    std::vector<DrawItem> opaque, transparent;
+    std::vector<float> particleData;
+    std::vector<Light*> chosenLights;
+
+    ~Backend() {
+        for (auto& [id, m] : meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ebo);
+        }
+        for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
+        for (auto& [p, t] : overlayTextures) glDeleteTextures(1, &t.tex);
+        DeleteTargets();
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        glDeleteVertexArrays(1, &particleVao);
+        glDeleteBuffers(1, &particleVbo);
+        glDeleteVertexArrays(1, &overlayVao);
+        glDeleteBuffers(1, &overlayVbo);
+        glDeleteBuffers(1, &overlayEbo);
+        glDeleteTextures(1, &white);
+        for (GLuint p : {lit, shadow, particle, overlay})
+            if (p) glDeleteProgram(p);
+    }
+
+    void DeleteTargets() {
+        if (fboMS) glDeleteFramebuffers(1, &fboMS);
+        if (colorMS) glDeleteRenderbuffers(1, &colorMS);
+        if (depthMS) glDeleteRenderbuffers(1, &depthMS);
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        fboMS = colorMS = depthMS = fbo = color = depth = 0;
+    }
+
+    bool EnsureTargets(int w, int h, int wantSamples) {
+        int maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        int s = wantSamples > 1 ? std::min(wantSamples, maxSamples) : 0;
+        if (w == width && h == height && s == samples && fbo) return true;
+        DeleteTargets();
+        width = w;
+        height = h;
+        samples = s;
+        auto make = [&](GLuint& fb, GLuint& col, GLuint& dep, int n) {
+            glGenFramebuffers(1, &fb);
+            glBindFramebuffer(GL_FRAMEBUFFER, fb);
+            glGenRenderbuffers(1, &col);
+            glBindRenderbuffer(GL_RENDERBUFFER, col);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, col);
+            glGenRenderbuffers(1, &dep);
+            glBindRenderbuffer(GL_RENDERBUFFER, dep);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, dep);
+            return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        };
+        bool ok = make(fbo, color, depth, 0);
+        if (ok && samples > 1) ok = make(fboMS, colorMS, depthMS, samples);
+        if (!ok) Log::Error("the {}x{} render target cannot be created", w, h);
+        return ok;
+    }
+
+    void EnsureShadowMap(int size) {
+        if (size == shadowSize && shadowTex) return;
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+        shadowSize = size;
+        glGenTextures(1, &shadowTex);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
+
+    GpuMesh& Upload(const Mesh& m) {
+        GpuMesh& g = meshes[m.id()];
+        g.lastUsed = frame;
+        if (g.vao && g.version == m.version()) return g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ebo);
+        }
+        g.version = m.version();
+        const auto& v = m.vertices();
+        const auto& n = m.normals();
+        const auto& uv = m.uv();
+        const auto& c = m.colors();
+        std::vector<float> data(v.size() * 12);
+        for (size_t i = 0; i < v.size(); ++i) {
+            float* d = &data[i * 12];
+            d[0] = v[i].x, d[1] = v[i].y, d[2] = v[i].z;
+            Vector3 nn = i < n.size() ? n[i] : Vector3::up();
+            d[3] = nn.x, d[4] = nn.y, d[5] = nn.z;
+            Vector2 t = i < uv.size() ? uv[i] : Vector2();
+            d[6] = t.x, d[7] = t.y;
+            Color cc = i < c.size() ? c[i] : Color::white();
+            d[8] = cc.r, d[9] = cc.g, d[10] = cc.b, d[11] = cc.a;
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 12 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+        // Indices: every sub-mesh back to back, in the mesh's index width.
+        bool wide = m.indexFormat() == IndexFormat::UInt32 || m.vertexCount() > 65535;
+        g.indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        size_t isz = wide ? 4 : 2;
+        std::vector<uint8_t> idx(m.indexCount() * isz);
+        g.subs.clear();
+        size_t at = 0;
+        for (int s = 0; s < m.subMeshCount(); ++s) {
+            const auto& t = m.GetTriangles(s);
+            g.subs.emplace_back(at * isz, static_cast<GLsizei>(t.size()));
+            for (uint32_t i : t) {
+                if (wide) std::memcpy(&idx[at * 4], &i, 4);
+                else {
+                    uint16_t s16 = static_cast<uint16_t>(i);
+                    std::memcpy(&idx[at * 2], &s16, 2);
+                }
+                ++at;
+            }
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size()), idx.data(), GL_STATIC_DRAW);
+        return g;
+    }
+
+    GLuint Texture(const Texture2D* t) {
+        if (!t) return white;
+        GpuTexture& g = textures[t->id()];
+        g.lastUsed = frame;
+        if (g.tex) return g.tex;
+        glGenTextures(1, &g.tex);
+        glBindTexture(GL_TEXTURE_2D, g.tex);
+        // Our images are stored top row first; texture coordinate v = 0 is the bottom.
+        std::vector<uint8_t> flipped(t->pixels().size());
+        size_t row = static_cast<size_t>(t->width()) * 4;
+        for (int y = 0; y < t->height(); ++y)
+            std::memcpy(&flipped[static_cast<size_t>(t->height() - 1 - y) * row], &t->pixels()[static_cast<size_t>(y) * row], row);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->linearFilter ? GL_LINEAR : GL_NEAREST);
+        GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        return g.tex;
+    }
+
+    GLuint Overlay(const std::shared_ptr<const OverlayTexture>& t) {
+        if (!t) return white;
+        OverlayTex& g = overlayTextures[t.get()];
+        g.lastUsed = frame;
+        // The same address may be a new texture after the old one was freed.
+        bool same = !g.source.expired() && g.source.lock() == t;
+        if (g.tex && same && g.version == t->version) return g.tex;
+        if (!g.tex) glGenTextures(1, &g.tex);
+        g.source = t;
+        g.version = t->version;
+        glBindTexture(GL_TEXTURE_2D, g.tex);
+        if (t->width > 0 && t->height > 0 && t->rgba.size() >= static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+        else
+            Log::Warning("overlay texture of {}x{} has {} bytes; not drawn", t->width, t->height, t->rgba.size());
+        GLint f = t->linearFilter ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return g.tex;
+    }
+
+    // Frees GPU copies nobody drew for a while (their meshes may be gone).
+    void Evict() {
+        const int64_t keep = 300;
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (frame - it->second.lastUsed > keep) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ebo);
+                it = meshes.erase(it);
+            } else ++it;
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (frame - it->second.lastUsed > keep) {
+                glDeleteTextures(1, &it->second.tex);
+                it = textures.erase(it);
+            } else ++it;
+        }
+        for (auto it = overlayTextures.begin(); it != overlayTextures.end();) {
+            if (frame - it->second.lastUsed > keep || it->second.source.expired()) {
+                glDeleteTextures(1, &it->second.tex);
+                it = overlayTextures.erase(it);
+            } else ++it;
+        }
+    }
+};
+
+void RenderSystem::BackendDeleter::operator()(Backend* b) const { delete b; }
+
+bool RenderSystem::StartBackend() {
+    _backend.reset(new Backend());
+    Backend& b = *_backend;
+    b.lit = Link(kLitVS, kLitFS, "lit");
+    b.shadow = Link(kShadowVS, kShadowFS, "shadow");
+    b.particle = Link(kParticleVS, kParticleFS, "particle");
+    b.overlay = Link(kOverlayVS, kOverlayFS, "overlay");
+    if (!b.lit || !b.shadow || !b.particle || !b.overlay) return false;
+    auto L = [&](const char* n) { return glGetUniformLocation(b.lit, n); };
+    b.u = {L("uModel"), L("uViewProj"), L("uNormalMat"), L("uShadowMat"), L("uTiling"), L("uColor"), L("uEmission"),
+           L("uTex"), L("uUnlit"), L("uSmooth"), L("uReceiveShadows"), L("uAmbient"), L("uCamPos"), L("uFogMode"),
+           L("uFogColor"), L("uFogParams"), L("uLightCount"), L("uLightPos"), L("uLightDir"), L("uLightColor"),
+           L("uLightSpot"), L("uShadowMap"), L("uShadowLight"), L("uShadowStrength"), L("uShadowTexel")};
+    b.shadowModel = glGetUniformLocation(b.shadow, "uModel");
+    b.shadowViewProj = glGetUniformLocation(b.shadow, "uViewProj");
+    b.particleViewProj = glGetUniformLocation(b.particle, "uViewProj");
+    b.overlayScreen = glGetUniformLocation(b.overlay, "uScreen");
+    b.overlayTex = glGetUniformLocation(b.overlay, "uTex");
+
+    glGenTextures(1, &b.white);
+    glBindTexture(GL_TEXTURE_2D, b.white);
+    const uint8_t px[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenVertexArrays(1, &b.particleVao);
+    glGenBuffers(1, &b.particleVbo);
+    glBindVertexArray(b.particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.particleVbo);
+    const GLsizei ps = 9 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(5 * sizeof(float)));
+
+    glGenVertexArrays(1, &b.overlayVao);
+    glGenBuffers(1, &b.overlayVbo);
+    glGenBuffers(1, &b.overlayEbo);
+    glBindVertexArray(b.overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.overlayVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.overlayEbo);
+    const GLsizei os = sizeof(OverlayVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, os, reinterpret_cast<void*>(offsetof(OverlayVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, os, reinterpret_cast<void*>(offsetof(OverlayVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, os, reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+    glBindVertexArray(0);
+    Log::Info("renderer: {} ({})", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return glGetError() == GL_NO_ERROR;
+}
+
+namespace {
+void NormalMatrix(const Matrix4x4& model, float out[9]) {
+    Matrix4x4 n = model.inverse().transpose();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = n(r, c);
+}
+bool Mirrored(const Matrix4x4& m) {
+    Vector3 c0(m(0, 0), m(1, 0), m(2, 0)), c1(m(0, 1), m(1, 1), m(2, 1)), c2(m(0, 2), m(1, 2), m(2, 2));
+    return Vector3::Dot(Vector3::Cross(c0, c1), c2) < 0;
+}
+}  // namespace
+
+void RenderSystem::RenderFrame() {
+    if (!hasContext()) return;
+    Backend& b = *_backend;
+    ++b.frame;
+    _stats = RenderStats();
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_context));
+    if (!b.EnsureTargets(_width, _height, QualitySettings::antiAliasing)) return;
+    GLuint target = b.samples > 1 ? b.fboMS : b.fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, _width, _height);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    for (Camera* cam : _cameras) {
+        if (!cam->isActiveAndEnabled()) continue;
+        Matrix4x4 view = cam->worldToCameraMatrix();
+        Matrix4x4 vp = cam->projectionMatrix() * view;
+        auto planes = cam->CalculateFrustumPlanes();
+        Vector3 eye = cam->transform()->position();
+        LayerMask mask = cam->cullingMask;
+
+        // 1. Lights.
+        b.chosenLights.clear();
+        for (Light* l : _lights) {
+            if (l->intensity <= 0.0f) continue;
+            if (l->type != LightType::Directional) {
+                Bounds reach(l->transform()->position(), Vector3::one() * (l->range * 2.0f));
+                if (!TestPlanesAABB(planes, reach)) continue;
+            }
+            b.chosenLights.push_back(l);
+        }
+        auto score = [&](Light* l) {
+            if (l->type == LightType::Directional) return 1e9f * l->intensity;
+            float d = Vector3::Distance(l->transform()->position(), eye);
+            return l->intensity * l->range / (1.0f + d);
+        };
+        std::stable_sort(b.chosenLights.begin(), b.chosenLights.end(),
+                         [&](Light* x, Light* y) { return score(x) > score(y); });
+        int maxLights = std::clamp(QualitySettings::pixelLightCount, 0, kMaxLights);
+        if (static_cast<int>(b.chosenLights.size()) > maxLights) b.chosenLights.resize(static_cast<size_t>(maxLights));
+        _stats.lights = static_cast<int>(b.chosenLights.size());
+
+        // 2. Shadow map of the first spot light that casts shadows.
+        int shadowLight = -1;
+        Matrix4x4 shadowMat = Matrix4x4::Zero();
+        float shadowStrength = 0.0f;
+        if (QualitySettings::shadowResolution > 0) {
+            for (size_t i = 0; i < b.chosenLights.size(); ++i) {
+                Light* l = b.chosenLights[i];
+                if (l->type != LightType::Spot || l->shadows == LightShadows::None) continue;
+                shadowLight = static_cast<int>(i);
+                b.EnsureShadowMap(QualitySettings::shadowResolution);
+                Matrix4x4 lv = Matrix4x4::TRS(l->transform()->position(), l->transform()->rotation(), Vector3::one()).inverse();
+                Matrix4x4 lp = Matrix4x4::Perspective(std::clamp(l->spotAngle, 1.0f, 170.0f), 1.0f,
+                                                      std::max(0.05f, l->range * 0.005f), l->range);
+                Matrix4x4 lvp = lp * lv;
+                Matrix4x4 bias = Matrix4x4::TRS({0.5f, 0.5f, 0.5f}, Quaternion::identity(), {0.5f, 0.5f, 0.5f});
+                shadowMat = bias * lvp;
+                shadowStrength = l->shadowStrength;
+                auto lplanes = FrustumPlanesFromMatrix(lvp);
+                glBindFramebuffer(GL_FRAMEBUFFER, b.shadowFbo);
+                glViewport(0, 0, b.shadowSize, b.shadowSize);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glUseProgram(b.shadow);
+                glUniformMatrix4fv(b.shadowViewProj, 1, GL_FALSE, lvp.m);
+                glEnable(GL_DEPTH_TEST);
+                glDisable(GL_CULL_FACE);
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                glPolygonOffset(2.0f, 4.0f);
+                for (MeshRenderer* r : _renderers) {
+                    if (!r->castShadows || !l->cullingMask.Contains(r->gameObject()->layer())) continue;
+                    MeshFilter* f = r->filter();
+                    if (!f || !f->sharedMesh || !TestPlanesAABB(lplanes, r->bounds())) continue;
+                    GpuMesh& g = b.Upload(*f->sharedMesh);
+                    glBindVertexArray(g.vao);
+                    glUniformMatrix4fv(b.shadowModel, 1, GL_FALSE, r->transform()->localToWorldMatrix().m);
+                    for (auto& [off, count] : g.subs)
+                        if (count) glDrawElements(GL_TRIANGLES, count, g.indexType, reinterpret_cast<void*>(off));
+                    ++_stats.drawCalls;
+                }
+                glDisable(GL_POLYGON_OFFSET_FILL);
+                glEnable(GL_CULL_FACE);
+                _stats.shadowMap = true;
+                break;
+            }
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, _width, _height);
+        if (cam->clearFlags == CameraClearFlags::SolidColor) {
+            Color c = cam->backgroundColor;
+            glClearColor(c.r, c.g, c.b, 1.0f);
+            glDepthMask(GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else if (cam->clearFlags == CameraClearFlags::Depth) {
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+
+        // 3-4. Gather what this camera sees.
+        b.opaque.clear();
+        b.transparent.clear();
+        for (MeshRenderer* r : _renderers) {
+            if (!mask.Contains(r->gameObject()->layer())) continue;
+            MeshFilter* f = r->filter();
+            if (!f || !f->sharedMesh) continue;
+            Bounds bb = r->bounds();
+            if (!TestPlanesAABB(planes, bb)) {
+                ++_stats.culledRenderers;
+                continue;
+            }
+            ++_stats.visibleRenderers;
+            const Mesh* m = f->sharedMesh.get();
+            float dist = Vector3::Dot(bb.center - eye, cam->transform()->forward());
+            for (int s = 0; s < m->subMeshCount(); ++s) {
+                const Material* mat = nullptr;
+                if (!r->sharedMaterials.empty())
+                    mat = r->sharedMaterials[std::min(static_cast<size_t>(s), r->sharedMaterials.size() - 1)].get();
+                if (!mat) mat = Material::Default().get();
+                (mat->transparent() ? b.transparent : b.opaque).push_back({r, m, mat, s, dist});
+            }
+        }
+        std::sort(b.opaque.begin(), b.opaque.end(), [](const DrawItem& x, const DrawItem& y) {
+            return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
+        });
+        std::sort(b.transparent.begin(), b.transparent.end(),
+                  [](const DrawItem& x, const DrawItem& y) { return x.distance > y.distance; });
+
+        glUseProgram(b.lit);
+        glUniformMatrix4fv(b.u.viewProj, 1, GL_FALSE, vp.m);
+        glUniformMatrix4fv(b.u.shadowMat, 1, GL_FALSE, shadowMat.m);
+        Vector3 amb = Linear(RenderSettings::ambientLight);
+        glUniform3f(b.u.ambient, amb.x, amb.y, amb.z);
+        glUniform3f(b.u.camPos, eye.x, eye.y, eye.z);
+        int fogMode = !RenderSettings::fog ? 0 : static_cast<int>(RenderSettings::fogMode) + 1;
+        glUniform1i(b.u.fogMode, fogMode);
+        Vector3 fc = Linear(RenderSettings::fogColor);
+        glUniform3f(b.u.fogColor, fc.x, fc.y, fc.z);
+        glUniform3f(b.u.fogParams, RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+        float lpos[kMaxLights * 4] = {}, ldir[kMaxLights * 4] = {}, lcol[kMaxLights * 4] = {}, lspot[kMaxLights * 2] = {};
+        for (size_t i = 0; i < b.chosenLights.size(); ++i) {
+            Light* l = b.chosenLights[i];
+            Vector3 p = l->transform()->position(), d = l->transform()->forward();
+            Vector3 c = Linear(l->color) * l->intensity;
+            lpos[i * 4] = p.x, lpos[i * 4 + 1] = p.y, lpos[i * 4 + 2] = p.z;
+            lpos[i * 4 + 3] = static_cast<float>(static_cast<int>(l->type));
+            ldir[i * 4] = d.x, ldir[i * 4 + 1] = d.y, ldir[i * 4 + 2] = d.z, ldir[i * 4 + 3] = std::max(0.01f, l->range);
+            lcol[i * 4] = c.x, lcol[i * 4 + 1] = c.y, lcol[i * 4 + 2] = c.z;
+            float outer = std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
+            float inner = std::clamp(std::min(l->innerSpotAngle, l->spotAngle), 0.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
+            lspot[i * 2] = std::cos(outer);
+            lspot[i * 2 + 1] = std::max(std::cos(inner), std::cos(outer) + 1e-3f);
+        }
+        glUniform1i(b.u.lightCount, static_cast<int>(b.chosenLights.size()));
+        glUniform4fv(b.u.lightPos, kMaxLights, lpos);
+        glUniform4fv(b.u.lightDir, kMaxLights, ldir);
+        glUniform4fv(b.u.lightColor, kMaxLights, lcol);
+        glUniform2fv(b.u.lightSpot, kMaxLights, lspot);
+        glUniform1i(b.u.shadowLight, shadowLight);
+        glUniform1f(b.u.shadowStrength, shadowStrength);
+        glUniform1f(b.u.shadowTexel, b.shadowSize > 0 ? 1.0f / static_cast<float>(b.shadowSize) : 0.0f);
+        glUniform1i(b.u.tex, 0);
+        glUniform1i(b.u.shadowMap, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, b.shadowTex);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+
+        const Material* boundMat = nullptr;
+        GLuint boundVao = 0;
+        int cullState = -1;  // 0 off, 1 cw, 2 ccw
+        float receive = -1.0f;
+        auto draw = [&](const DrawItem& it) {
+            if (it.material != boundMat) {
+                const Material& m = *it.material;
+                Vector3 c = Linear(m.color), e = Linear(m.emissionColor);
+                glUniform4f(b.u.color, c.x, c.y, c.z, m.color.a);
+                glUniform3f(b.u.emission, e.x, e.y, e.z);
+                glUniform2f(b.u.tiling, m.tiling.x, m.tiling.y);
+                glUniform1f(b.u.unlit, m.unlit ? 1.0f : 0.0f);
+                glUniform1f(b.u.smooth, m.smoothness);
+                glBindTexture(GL_TEXTURE_2D, b.Texture(m.mainTexture.get()));
+                boundMat = it.material;
+            }
+            GpuMesh& g = b.Upload(*it.mesh);
+            if (g.vao != boundVao) {
+                glBindVertexArray(g.vao);
+                boundVao = g.vao;
+            }
+            const Matrix4x4& model = it.renderer->transform()->localToWorldMatrix();
+            int want = it.material->doubleSided ? 0 : (Mirrored(model) ? 2 : 1);
+            if (want != cullState) {
+                if (want == 0) glDisable(GL_CULL_FACE);
+                else {
+                    glEnable(GL_CULL_FACE);
+                    glFrontFace(want == 1 ? GL_CW : GL_CCW);
+                }
+                cullState = want;
+            }
+            float rs = it.renderer->receiveShadows ? 1.0f : 0.0f;
+            if (rs != receive) {
+                glUniform1f(b.u.receiveShadows, rs);
+                receive = rs;
+            }
+            float nm[9];
+            NormalMatrix(model, nm);
+            glUniformMatrix4fv(b.u.model, 1, GL_FALSE, model.m);
+            glUniformMatrix3fv(b.u.normalMat, 1, GL_FALSE, nm);
+            auto [off, count] = g.subs[static_cast<size_t>(it.subMesh)];
+            if (count) glDrawElements(GL_TRIANGLES, count, g.indexType, reinterpret_cast<void*>(off));
+            ++_stats.drawCalls;
+            _stats.triangles += count / 3;
+        };
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        for (const DrawItem& it : b.opaque) draw(it);
+        if (!b.transparent.empty()) {
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            for (const DrawItem& it : b.transparent) {
+                if (it.material->renderMode == RenderMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                draw(it);
+            }
+        }
+
+        // 5. Particles.
+        Vector3 right = cam->transform()->right(), up = cam->transform()->up();
+        glUseProgram(b.particle);
+        glUniformMatrix4fv(b.particleViewProj, 1, GL_FALSE, vp.m);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(b.particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.particleVbo);
+        for (ParticleSystem* ps : _particles) {
+            if (ps->particles().empty() || !mask.Contains(ps->gameObject()->layer())) continue;
+            if (!TestPlanesAABB(planes, ps->WorldBounds())) continue;
+            auto& d = b.particleData;
+            d.clear();
+            for (const auto& p : ps->particles()) {
+                float t = p.age / p.lifetime;
+                Color c = Color::Lerp(ps->startColor, ps->endColor, t);
+                float half = ps->startSize * Mathf::LerpUnclamped(1.0f, ps->endSizeMultiplier, t) * 0.5f;
+                Vector3 w = ps->WorldPosition(p);
+                const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+                for (const auto& k : corners) {
+                    Vector3 q = w + right * (k[0] * half) + up * (k[1] * half);
+                    d.insert(d.end(), {q.x, q.y, q.z, k[0], k[1], c.r, c.g, c.b, c.a});
+                }
+            }
+            size_t bytes = d.size() * sizeof(float);
+            if (bytes > b.particleCapacity) {
+                b.particleCapacity = std::max(bytes, b.particleCapacity * 2);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.particleCapacity), nullptr, GL_STREAM_DRAW);
+            }
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), d.data());
+            if (ps->blend == ParticleBlend::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.size() / 9));
+            ++_stats.drawCalls;
+            _stats.particles += ps->particleCount();
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+    }
+
+    // Resolve the multisampled image.
+    if (b.samples > 1) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, b.fboMS);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, b.fbo);
+        glBlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    // The 2D overlay, in screen pixels, then emptied for the next frame.
+    OverlayDrawList& ov = world().overlay();
+    if (!ov.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, b.fbo);
+        glViewport(0, 0, _width, _height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(b.overlay);
+        glUniform2f(b.overlayScreen, static_cast<float>(_width), static_cast<float>(_height));
+        glUniform1i(b.overlayTex, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(b.overlayVao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.overlayVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ov.vertices.size() * sizeof(OverlayVertex)),
+                     ov.vertices.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.overlayEbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ov.indices.size() * sizeof(uint32_t)),
+                     ov.indices.data(), GL_STREAM_DRAW);
+        for (const OverlayBatch& batch : ov.batches) {
+            if (batch.indexCount == 0 ||
+                static_cast<size_t>(batch.firstIndex) + batch.indexCount > ov.indices.size())
+                continue;
+            glBindTexture(GL_TEXTURE_2D, b.Overlay(batch.texture));
+            if (batch.clip) {
+                glEnable(GL_SCISSOR_TEST);
+                int x = static_cast<int>(std::floor(batch.clipX)), w = static_cast<int>(std::ceil(batch.clipW));
+                int h = static_cast<int>(std::ceil(batch.clipH));
+                int y = _height - static_cast<int>(std::floor(batch.clipY)) - h;
+                glScissor(x, y, std::max(0, w), std::max(0, h));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<size_t>(batch.firstIndex) * sizeof(uint32_t)));
+            ++_stats.drawCalls;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+    }
+    ov.Clear();
+    glBindVertexArray(0);
+    if (b.frame % 120 == 0) b.Evict();
+}
+
+void RenderSystem::PresentToWindow() {
+    Backend& b = *_backend;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(_window), &dw, &dh);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, b.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, b.width, b.height, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+RenderImage RenderSystem::ReadPixels() const {
+    RenderImage img;
+    if (!hasContext() || !_backend->fbo) return img;
+    const Backend& b = *_backend;
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_context));
+    img.width = b.width;
+    img.height = b.height;
+    std::vector<uint8_t> raw(static_cast<size_t>(b.width) * static_cast<size_t>(b.height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, b.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    img.rgba.resize(raw.size());
+    size_t row = static_cast<size_t>(b.width) * 4;
+    for (int y = 0; y < b.height; ++y)
+        std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(b.height - 1 - y) * row], row);
+    // The image is opaque; the overlay's blending leaves partial alpha behind.
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+void RenderSystem::Finish() const {
+    if (hasContext()) glFinish();
+}
+
+}  // namespace exposure

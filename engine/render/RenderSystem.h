@@ -1,0 +1,152 @@
+#pragma once
+// The renderer: owns the window (or the offscreen target) and the OpenGL 3.3 core context,
+// keeps the registry of cameras, lights, renderers, particle systems and virtual cameras,
+// and draws each frame.
+//
+// Frame phases: 7 (OnAnimation) advances particles; 9 (OnLateFrame) lets the live virtual
+// camera drive the main camera, and applies window size and cursor state; 10 (OnRender)
+// draws every camera, then the 2D overlay, and presents (or keeps the image for a
+// screenshot).
+//
+// Headless worlds draw only when asked: with --screenshot FILE (the PNG is written after the
+// last frame, when the world ends) or after EnableOffscreen() (tests and benchmarks).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QualitySettings.h"
+#include "engine/core/Color.h"
+#include "engine/scene/Subsystem.h"
+
+namespace exposure {
+
+class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+class VirtualCamera;
+
+struct RenderImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // rows top to bottom
+    // Pixel at (x, y), origin top-left.
+    Color At(int x, int y) const;
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int visibleRenderers = 0;
+    int culledRenderers = 0;
+    int lights = 0;
+    bool shadowMap = false;
+    int particles = 0;
+};
+
+class RenderSystem : public Subsystem {
+public:
+    explicit RenderSystem(World& world);
+    ~RenderSystem() override;
+
+    void OnAnimation(float deltaTime) override;
+    void OnLateFrame() override;
+    void OnRender() override;
+    void OnSceneLoaded(Scene& scene) override;
+
+    // Registry (components call these from OnEnable / OnDisable).
+    void Add(Camera* c);
+    void Remove(Camera* c);
+    void Add(Light* l);
+    void Remove(Light* l);
+    void Add(MeshRenderer* r);
+    void Remove(MeshRenderer* r);
+    void Add(ParticleSystem* p);
+    void Remove(ParticleSystem* p);
+    void Add(VirtualCamera* v);
+    void Remove(VirtualCamera* v);
+    uint64_t NextActivation() { return ++_activationCounter; }
+    const std::vector<Camera*>& cameras() const { return _cameras; }
+    const std::vector<Light*>& lights() const { return _lights; }
+    size_t rendererCount() const { return _renderers.size(); }
+
+    // The enabled virtual camera with the highest priority (ties: enabled most recently).
+    VirtualCamera* ChooseVirtualCamera() const;
+    // Phase 9 work on its own (also run by OnLateFrame).
+    void ApplyVirtualCamera();
+
+    // Creates the offscreen target and context of a headless world. False (with an error in
+    // the log) when no OpenGL context can be made.
+    bool EnableOffscreen(int width = -1, int height = -1);
+    bool hasContext() const;
+    // Draws one frame now (what OnRender does).
+    void RenderFrame();
+    // The last frame drawn.
+    RenderImage ReadPixels() const;
+    bool SaveScreenshot(const std::string& path) const;
+    const RenderStats& stats() const { return _stats; }
+    // Finishes every queued GL command (for timing).
+    void Finish() const;
+
+    // Display control (through Display).
+    std::vector<Resolution> DisplayModes() const;
+    Resolution CurrentResolution() const;
+    FullScreenMode fullScreenMode() const { return _mode; }
+    void SetResolution(int width, int height, FullScreenMode mode, int refreshRate);
+
+    // Set when the window or context could not be created; the runner reads it to exit
+    // with an error (the world has been asked to quit too).
+    static bool fatalError() { return _fatal; }
+    static const std::string& fatalMessage() { return _fatalMessage; }
+    static void ClearFatalError() {
+        _fatal = false;
+        _fatalMessage.clear();
+    }
+
+    struct Backend;  // GL state (RenderBackend.cpp)
+    struct BackendDeleter {
+        void operator()(Backend* b) const;
+    };
+
+private:
+    bool OpenWindow();
+    bool StartBackend();
+    void PresentToWindow();
+    bool CreateContext(bool offscreen);
+    void Fail(const std::string& message);
+    void PumpWindowState();
+    void ApplyCursor();
+    void LimitFrameRate();
+
+    std::vector<Camera*> _cameras;
+    std::vector<Light*> _lights;
+    std::vector<MeshRenderer*> _renderers;
+    std::vector<ParticleSystem*> _particles;
+    std::vector<VirtualCamera*> _virtualCameras;
+    uint64_t _activationCounter = 0;
+
+    std::unique_ptr<Backend, BackendDeleter> _backend;
+    void* _window = nullptr;   // SDL_Window
+    void* _context = nullptr;  // SDL_GLContext
+    bool _videoInit = false;
+    bool _offscreen = false;
+    bool _headless = true;
+    bool _eventWatch = false;
+    int _width = 1280, _height = 720;
+    FullScreenMode _mode = FullScreenMode::Windowed;
+    int _appliedSwap = -100;
+    bool _cursorVisibleApplied = true;
+    int _cursorLockApplied = 0;
+    bool _cursorApplied = false;
+    uint64_t _frameStartTicks = 0;
+    std::string _screenshotPath;
+    bool _drewFrame = false;
+    RenderStats _stats;
+
+    static inline bool _fatal = false;
+    static inline std::string _fatalMessage;
+    friend int RenderEventWatch(void* self, void* event);
+};
+
+}  // namespace exposure

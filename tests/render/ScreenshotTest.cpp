@@ -1,0 +1,138 @@
+// Offscreen pictures. These need an OpenGL context; where none can be made they fail
+// (they never skip), because a renderer that cannot draw must not pass as working.
+#include <cstdlib>
+
+#include "RenderFixture.h"
+#include "engine/render/ParticleSystem.h"
+
+namespace exposure::test {
+
+namespace {
+float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+float MeanLuma(const RenderImage& img, int x0, int y0, int x1, int y1) {
+    float s = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) s += Luma(img.At(x, y));
+    return n ? s / static_cast<float>(n) : 0.0f;
+}
+
+int CountPixels(const RenderImage& img, bool (*pred)(Color)) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) n += pred(img.At(x, y)) ? 1 : 0;
+    return n;
+}
+}  // namespace
+
+class DemoScreenshot : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        ASSERT_TRUE(renderer().EnableOffscreen(320, 180)) << "no offscreen OpenGL context: " << RenderSystem::fatalMessage();
+        world->LoadSceneNow("RenderDemo");
+    }
+    RenderImage Shoot(int frames = 3) {
+        for (int i = 0; i < frames; ++i) world->Step();
+        return renderer().ReadPixels();
+    }
+};
+
+TEST_F(DemoScreenshot, FlashlightLightsTheRoomAndTheOrbGlows) {
+    RenderImage img = Shoot();
+    ASSERT_EQ(img.width, 320);
+    ASSERT_EQ(img.height, 180);
+    if (const char* out = std::getenv("EXPOSURE_TEST_SCREENSHOT")) renderer().SaveScreenshot(out);
+    // The spot-lit middle of the view against the unlit upper corners of the walls.
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    Light* flashlight = GameObject::Find("PlayerCamera/Flashlight")->GetComponent<Light>();
+    Vector3 aim = cam->WorldToScreenPoint(flashlight->transform()->position() + flashlight->transform()->forward() * 4.0f);
+    int ax = static_cast<int>(aim.x), ay = img.height - static_cast<int>(aim.y);
+    float lit = MeanLuma(img, ax - 12, ay - 12, ax + 12, ay + 12);
+    float corner = std::max(MeanLuma(img, 0, 0, 30, 20), MeanLuma(img, 290, 0, 320, 20));
+    EXPECT_GT(lit, 0.08f);
+    EXPECT_GT(lit, corner * 4.0f) << "lit " << lit << " corner " << corner;
+    // Dark overall: a horror room, not a lit test scene.
+    EXPECT_LT(MeanLuma(img, 0, 0, img.width, img.height), 0.25f);
+    // The orb's cyan glow is on screen.
+    int cyan = CountPixels(img, [](Color c) { return c.b > 0.45f && c.g > 0.4f && c.r < c.b * 0.7f; });
+    EXPECT_GT(cyan, 30);
+    const RenderStats& s = renderer().stats();
+    EXPECT_TRUE(s.shadowMap);
+    EXPECT_GE(s.lights, 3);
+    EXPECT_GT(s.particles, 0);
+}
+
+TEST_F(DemoScreenshot, ObjectsOutsideTheCullingMaskAreNotDrawn) {
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    int water = LayerMask::NameToLayer("Water");
+    ASSERT_GE(water, 0);
+    // A glaring red panel right in front of the camera, on a layer the camera leaves out.
+    GameObject* panel = MakeBox("Panel", cam->transform()->position() + cam->transform()->forward() * 1.0f,
+                                {0.6f, 0.6f, 0.05f}, Color(1, 0, 0), Color(1, 0, 0));
+    panel->transform()->SetRotation(cam->transform()->rotation());
+    panel->SetLayer(water);
+    auto red = [](Color c) { return c.r > 0.6f && c.g < 0.2f && c.b < 0.2f; };
+    EXPECT_FALSE(cam->cullingMask.Contains(water));
+    EXPECT_LT(CountPixels(Shoot(), red), 5);
+    // Control: with the layer in the mask the panel covers much of the view.
+    cam->cullingMask = LayerMask(cam->cullingMask.value | (1 << water));
+    EXPECT_GT(CountPixels(Shoot(1), red), 2000);
+}
+
+TEST_F(RenderTest, OverlayIsDrawnOverTheSceneAndEmptied) {
+    ASSERT_TRUE(renderer().EnableOffscreen(64, 32)) << RenderSystem::fatalMessage();
+    MakeCamera({0, 0, -5})->GetComponent<Camera>()->backgroundColor = Color(0, 0, 1);
+    OverlayDrawList& ov = world->overlay();
+    auto quad = [&](float x, float y, float w, float h, Color c) {
+        uint32_t base = static_cast<uint32_t>(ov.vertices.size());
+        ov.vertices.push_back({x, y, 0, 0, c});
+        ov.vertices.push_back({x + w, y, 1, 0, c});
+        ov.vertices.push_back({x + w, y + h, 1, 1, c});
+        ov.vertices.push_back({x, y + h, 0, 1, c});
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) ov.indices.push_back(base + i);
+    };
+    // Batch 1: a plain green rectangle over the left half, clipped to its top half.
+    quad(0, 0, 32, 32, Color(0, 1, 0));
+    OverlayBatch plain;
+    plain.indexCount = 6;
+    plain.clip = true;
+    plain.clipX = 0, plain.clipY = 0, plain.clipW = 32, plain.clipH = 16;
+    ov.batches.push_back(plain);
+    // Batch 2: a 2x1 texture (red | white) tinted half-transparent over the right half.
+    auto tex = std::make_shared<OverlayTexture>();
+    tex->width = 2;
+    tex->height = 1;
+    tex->rgba = {255, 0, 0, 255, 255, 255, 255, 255};
+    tex->linearFilter = false;
+    tex->version = 1;
+    quad(32, 0, 32, 32, Color(1, 1, 1, 0.5f));
+    OverlayBatch textured;
+    textured.texture = tex;
+    textured.firstIndex = 6;
+    textured.indexCount = 6;
+    ov.batches.push_back(textured);
+    world->Step();
+    RenderImage img = renderer().ReadPixels();
+    EXPECT_EQ(img.At(10, 5), Color(0, 1, 0, 1));        // inside the clip
+    EXPECT_EQ(img.At(10, 25), Color(0, 0, 1, 1));       // clipped away: the camera's blue
+    Color left = img.At(40, 10), right = img.At(56, 10);  // texel 0 red, texel 1 white, half over blue
+    EXPECT_NEAR(left.r, 0.5f, 0.02f);
+    EXPECT_NEAR(left.b, 0.5f, 0.02f);
+    EXPECT_NEAR(right.g, 0.5f, 0.02f);
+    EXPECT_NEAR(right.b, 1.0f, 0.02f);
+    EXPECT_TRUE(ov.empty());  // emptied after drawing
+
+    // A new version of the texture is uploaded again.
+    tex->rgba = {0, 255, 0, 255, 0, 255, 0, 255};
+    tex->version = 2;
+    quad(0, 0, 64, 32, Color(1, 1, 1, 1));
+    ov.batches.push_back({tex, 0, 6, false, 0, 0, 0, 0});
+    world->Step();
+    EXPECT_EQ(renderer().ReadPixels().At(5, 5), Color(0, 1, 0, 1));
+}
+
+}  // namespace exposure::test
