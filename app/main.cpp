@@ -2,12 +2,15 @@
 // benchmarks and the autoplay bot.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
 #include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/Reflection.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
@@ -30,7 +33,8 @@ const bool kRegistered = [] {
     return true;
 }();
 
-constexpr const char* kDefaultScene = "CoreDemo";
+// The scene a run opens when none is named.
+constexpr const char* kDefaultScene = "RenderDemo";
 
 bool ParseNumber(const std::string& text, double& out) {
     try {
@@ -65,12 +69,11 @@ int main(int argc, char** argv) {
     WorldOptions wo;
     wo.platform = opts.GetOr("platform", "desktop");
     wo.headless = opts.Has("headless");
-    // The window arrives with the renderer; until a renderer is linked in, every run is headless.
-    const bool haveRenderer = Options::Known().count("screenshot") > 0;
-    if (!wo.headless && !haveRenderer) {
-        std::cout << "exposure: this build has no renderer yet; running the headless runner instead\n";
-        wo.headless = true;
-        opts.Set("headless", "1");
+    if (!wo.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::cerr << "exposure: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open.\n"
+                     "Run without a window instead, for example:\n"
+                     "  build/release/app/exposure --headless --scene RenderDemo --frames 120 --screenshot shot.png\n";
+        return 1;
     }
     double number = 0;
     if (auto dt = opts.Get("dt")) {
@@ -102,6 +105,16 @@ int main(int argc, char** argv) {
     wo.options = opts;
 
     World world(std::move(wo));
+    if (!world.options().headless) {
+        // The window opens before the scene loads, so that a scene without a camera still gets one,
+        // and input is polled from the first frame (closing the window ends the run).
+        world.GetSubsystem<RenderSystem>();
+        world.GetSubsystem<InputSystem>();
+        if (RenderSystem::fatalError()) {
+            std::cerr << "exposure: " << RenderSystem::fatalMessage() << "\n";
+            return 1;
+        }
+    }
     try {
         world.LoadSceneNow(scene);
     } catch (const std::exception& e) {
@@ -127,5 +140,9 @@ int main(int argc, char** argv) {
         ++frames;
     }
     Log::Info("run ended after {} frames, {:.2f} s of game time", frames, Time::time);
+    if (RenderSystem::fatalError()) {
+        std::cerr << "exposure: " << RenderSystem::fatalMessage() << "\n";
+        return world.exitCode() ? world.exitCode() : 1;
+    }
     return world.exitCode();
 }
