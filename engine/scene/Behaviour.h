@@ -97,8 +97,17 @@ private:
     bool _startQueued = false;
     bool _destroyedHooks = false;
     int _listIndex[3] = {-1, -1, -1};  // FixedUpdate, Update, LateUpdate lists
-    std::vector<std::shared_ptr<detail::SequenceState>> _coroutines;
-    std::vector<std::shared_ptr<detail::InvokeRecord>> _invokes;
+    // Running sequences and pending delayed calls; allocated on first use so that the many
+    // behaviours that never use them stay small.
+    struct Scheduled {
+        std::vector<std::shared_ptr<detail::SequenceState>> coroutines;
+        std::vector<std::shared_ptr<detail::InvokeRecord>> invokes;
+    };
+    Scheduled& scheduled() {
+        if (!_scheduled) _scheduled = std::make_unique<Scheduled>();
+        return *_scheduled;
+    }
+    std::unique_ptr<Scheduled> _scheduled;
 };
 
 }  // namespace exposure

@@ -1,5 +1,6 @@
 #pragma once
 // A component belongs to exactly one scene object and dies with it.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
     bool destroyPending() const { return _destroyPending; }
+
+    // Components come from per-size pools, so behaviours of one type sit close together in
+    // memory and the per-frame hook loops stay in cache.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
 private:
     friend class GameObject;

@@ -94,8 +94,8 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
 
-    // Calls the named method on every enabled behaviour of this object whose type registered
-    // it. Returns how many received it.
+    // Calls the named method on every component of this (active) object whose type
+    // registered it. Returns how many received it.
     int SendMessage(std::string_view method, const std::any& arg = {});
     // The same on this object and all its descendants that are active.
     int BroadcastMessage(std::string_view method, const std::any& arg = {});
@@ -131,6 +131,7 @@ private:
     bool _activeInHierarchy = false;
     bool _live = false;  // belongs to a loaded scene (not a scene still being built)
     bool _destroyPending = false;
+    bool _dying = false;
     Transform* _transform = nullptr;
     Scene* _scene = nullptr;
     size_t _sceneIndex = 0;

@@ -103,6 +103,12 @@ public:
     // Ends the run loop after this frame (window closed, Application.Quit).
     void RequestQuit() { _quitRequested = true; }
     bool quitRequested() const { return _quitRequested; }
+    // A service that cannot do its job (no window, say) fails the run with a non-zero code.
+    void Fail(int exitCode) {
+        _exitCode = exitCode;
+        _quitRequested = true;
+    }
+    int exitCode() const { return _exitCode; }
 
     // Scene changes (see SceneManager).
     void RequestSceneLoad(std::string name);
@@ -129,8 +135,13 @@ public:
     void AddInvoke(const std::shared_ptr<detail::InvokeRecord>& r, float seconds);
     void SendApplicationFocus(bool focus);
     size_t pendingSequenceTimers() const { return _gameTimers.size() + _realTimers.size(); }
-    // Goes live: adopts a built scene's objects into the active scene and wakes them.
-    void ActivateLoadedScene(std::unique_ptr<Scene> built);
+    GameObject* NewObject(Scene& scene, std::string name);
+    void MoveObject(GameObject* go, Scene& from, Scene& to);
+    // Moves a staged (not yet live) object tree into the live scenes under `parent` (or to
+    // the root of the active scene) and wakes it.
+    void GoLive(Scene& staging, GameObject* root, Transform* parent);
+    // Makes a built scene the active scene: the old one is unloaded, the new one wakes.
+    void SwapInScene(std::unique_ptr<Scene> built);
 
 private:
     struct BehaviourList {
@@ -153,6 +164,7 @@ private:
     struct InvokeEntry {
         float due;
         uint64_t order;
+        int64_t frame;
         std::shared_ptr<detail::InvokeRecord> record;
         bool operator>(const InvokeEntry& o) const { return due != o.due ? due > o.due : order > o.order; }
     };
@@ -182,7 +194,10 @@ private:
     void DestroyTree(GameObject* go);
     void DestroyComponent(Component* c);
     void UnloadActiveScene();
-    void SwapInScene(std::unique_ptr<Scene> built);
+    void DestroySceneObjects(Scene& scene);
+    void MakeLive(GameObject* go);
+    void FinishSequence(const std::shared_ptr<detail::SequenceState>& s);
+    bool AdvanceAsync(AsyncOperation& op);
 
     static inline World* _current = nullptr;
     WorldOptions _options;
@@ -192,6 +207,7 @@ private:
     std::unordered_map<std::type_index, Subsystem*> _subsystemIndex;
 
     BehaviourList _lists[3];
+    int _iterating[3] = {0, 0, 0};
     std::vector<Ref<Behaviour>> _startQueue;
     float _fixedAccumulator = 0.0f;
 
@@ -206,6 +222,7 @@ private:
 
     OverlayDrawList _overlay;
     bool _quitRequested = false;
+    int _exitCode = 0;
     std::string _pendingSceneLoad;
     std::vector<std::shared_ptr<AsyncOperation>> _asyncLoads;
     friend class AsyncOperation;

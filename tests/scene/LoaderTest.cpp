@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/Engine.h"
+#include "engine/scene/Reflection.h"
+#include "engine/scene/SceneLoader.h"
+#include "tests/support/TestWorld.h"
+
+using namespace exposure;
+
+namespace loader_test {
+
+enum class Mood { Calm, Uneasy, Terrified };
+EXPOSURE_ENUM(Mood, "Calm", "Uneasy", "Terrified")
+
+struct Step {
+    static void Reflect(TypeBuilder<Step>& t) { t.Field("delay", &Step::delay).Field("target", &Step::target); }
+    float delay = 0;
+    Ref<GameObject> target;
+};
+
+struct Lamp : Behaviour {
+    static void Reflect(TypeBuilder<Lamp>& t) { t.Field("m_Intensity", &Lamp::m_Intensity); }
+    float m_Intensity = 1;
+};
+
+struct Config : Behaviour {
+    static void Reflect(TypeBuilder<Config>& t) {
+        t.Field("m_Speed", &Config::m_Speed)
+            .Field("m_Count", &Config::m_Count)
+            .Field("m_On", &Config::m_On)
+            .Field("m_Text", &Config::m_Text)
+            .Field("m_Offset", &Config::m_Offset)
+            .Field("m_Tint", &Config::m_Tint)
+            .Field("m_Mood", &Config::m_Mood)
+            .Field("m_Mask", &Config::m_Mask)
+            .Field("m_Weights", &Config::m_Weights)
+            .Field("m_Steps", &Config::m_Steps)
+            .Field("go_Target", &Config::go_Target)
+            .Field("tf_Anchor", &Config::tf_Anchor)
+            .Field("cs_Lamp", &Config::cs_Lamp);
+    }
+    float m_Speed = 0;
+    int m_Count = 0;
+    bool m_On = false;
+    std::string m_Text;
+    Vector3 m_Offset;
+    Color m_Tint;
+    Mood m_Mood = Mood::Calm;
+    LayerMask m_Mask;
+    std::vector<float> m_Weights;
+    std::vector<Step> m_Steps;
+    Ref<GameObject> go_Target;
+    Ref<Transform> tf_Anchor;
+    Ref<Lamp> cs_Lamp;
+};
+
+struct Special : Config {
+    static void Reflect(TypeBuilder<Special>& t) { t.Base<Config>().Field("m_Extra", &Special::m_Extra); }
+    int m_Extra = 0;
+};
+
+}  // namespace loader_test
+
+EXPOSURE_REGISTER(loader_test::Lamp)
+EXPOSURE_REGISTER(loader_test::Config)
+EXPOSURE_REGISTER(loader_test::Special)
+
+using namespace loader_test;
+
+namespace {
+const char* kGoodScene = R"({
+  "settings": { "ambient": [0.1, 0.1, 0.1] },
+  "objects": [
+    { "id": "hall", "name": "Hall", "tag": "Player", "layer": "UI", "position": [1, 2, 3], "rotation": [0, 90, 0],
+      "children": [
+        { "name": "Lamp", "components": [ { "type": "Lamp", "m_Intensity": 2.5 } ] },
+        { "name": "Anchor", "active": false }
+      ] },
+    { "name": "Brain", "components": [ { "type": "Special", "enabled": false, "m_Extra": 7,
+        "m_Speed": 1.5, "m_Count": 3, "m_On": true, "m_Text": "울음소리", "m_Offset": [0, 1, 0],
+        "m_Tint": "#ff8000", "m_Mood": "Terrified", "m_Mask": ["Default", "UI"], "m_Weights": [0.25, 0.75],
+        "m_Steps": [ { "delay": 1, "target": "hall" }, { "delay": 2, "target": "Hall/Lamp" } ],
+        "go_Target": "hall", "tf_Anchor": "Hall/Anchor", "cs_Lamp": "Hall/Lamp" } ] }
+  ]
+})";
+}  // namespace
+
+TEST(Loader, ReadsEveryValueKindAndResolvesReferences) {
+    TestWorld tw;
+    Scene& s = tw.LoadSceneText(kGoodScene);
+    EXPECT_EQ(s.GetRootGameObjects().size(), 2u);
+    EXPECT_NE(s.settingsJson().find("ambient"), std::string::npos);
+    GameObject* hall = GameObject::Find("Hall");
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->tag(), "Player");
+    EXPECT_EQ(hall->layer(), 5);
+    EXPECT_TRUE(hall->transform()->position() == Vector3(1, 2, 3));
+    auto* sp = FindObjectOfType<Special>();
+    ASSERT_NE(sp, nullptr);
+    EXPECT_FALSE(sp->enabled());
+    EXPECT_EQ(sp->m_Extra, 7);
+    EXPECT_EQ(sp->m_Speed, 1.5f);
+    EXPECT_EQ(sp->m_Count, 3);
+    EXPECT_TRUE(sp->m_On);
+    EXPECT_EQ(sp->m_Text, "울음소리");
+    EXPECT_TRUE(sp->m_Tint == Color(1, 128.0f / 255.0f, 0, 1));
+    EXPECT_EQ(sp->m_Mood, Mood::Terrified);
+    EXPECT_EQ(sp->m_Mask.value, (1 << 0) | (1 << 5));
+    EXPECT_EQ(sp->m_Weights, (std::vector<float>{0.25f, 0.75f}));
+    ASSERT_EQ(sp->m_Steps.size(), 2u);
+    EXPECT_EQ(sp->m_Steps[0].target.get(), hall);
+    EXPECT_EQ(sp->m_Steps[1].target->name(), "Lamp");
+    EXPECT_EQ(sp->go_Target.get(), hall);
+    EXPECT_EQ(sp->tf_Anchor->gameObject()->name(), "Anchor");
+    ASSERT_TRUE(sp->cs_Lamp);
+    EXPECT_EQ(sp->cs_Lamp->m_Intensity, 2.5f);
+}
+
+TEST(Loader, DamagedFilesNameFileObjectAndFieldAndLoadNothing) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"objects": [ {"name": "A", } ]})", "Bad.json:1:"},
+        {R"({"objects": [ {"name": "A", "components": [ {"type": "Ghostly"} ]} ]})",
+         "Bad.json: object 'A': Ghostly: unknown component type 'Ghostly'"},
+        {R"({"objects": [ {"name": "A", "children": [ {"name": "B", "components": [ {"type": "Lamp", "m_Glow": 1} ]} ]} ]})",
+         "Bad.json: object 'A/B': Lamp.m_Glow: unknown field"},
+        {R"({"objects": [ {"name": "A", "components": [ {"type": "Config", "m_Speed": "fast"} ]} ]})",
+         "object 'A': Config.m_Speed: expected a number, found text"},
+        {R"({"objects": [ {"name": "A", "components": [ {"type": "Config", "go_Target": "nowhere"} ]} ]})",
+         "object 'A': Config.go_Target: dangling reference 'nowhere'"},
+        {R"({"objects": [ {"name": "A", "components": [ {"type": "Config", "cs_Lamp": "A"} ]} ]})",
+         "Config.cs_Lamp: reference 'A': object 'A' has no"},
+        {R"({"objects": [ {"name": "A", "components": [ {"type": "Config", "m_Mood": "Happy"} ]} ]})",
+         "unknown value 'Happy' (one of: Calm, Uneasy, Terrified)"},
+        {R"({"objects": [ {"name": "A", "components": [ {"type": "Config", "m_Steps": [ {"delay": true} ]} ]} ]})",
+         "Config.m_Steps[0].delay: expected a number, found a boolean"},
+        {R"({"objects": [ {"name": "A", "tag": "Ghost"} ]})", "unknown tag 'Ghost'"},
+        {R"({"objects": [ {"name": "A", "colour": 1} ]})", "unknown key 'colour'"},
+        {R"({"objects": {}})", "\"objects\" must be a list"},
+    };
+    for (const auto& c : cases) {
+        TestWorld tw;
+        tw.Create("Survivor");
+        try {
+            tw.LoadSceneText(c.json, "Bad");
+            ADD_FAILURE() << "loaded: " << c.json;
+        } catch (const SceneLoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        // The failed load left the current scene alone.
+        EXPECT_NE(GameObject::Find("Survivor"), nullptr);
+        EXPECT_EQ(GameObject::Find("A"), nullptr);
+    }
+}
+
+TEST(Loader, InstantiateClonesWithInternalReferencesRemapped) {
+    TestWorld tw;
+    tw.LoadSceneText(kGoodScene);
+    GameObject* hall = GameObject::Find("Hall");
+    auto* brain = FindObjectOfType<Special>();
+    brain->transform()->SetParent(hall->transform());
+    brain->go_Target = hall;
+    GameObject* copy = Instantiate(hall);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name(), "Hall(Clone)");
+    auto* copied = copy->GetComponentInChildren<Special>(true);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, brain);
+    EXPECT_EQ(copied->go_Target.get(), copy);  // points into the clone
+    EXPECT_EQ(copied->m_Text, "울음소리");
+    EXPECT_NE(copied->cs_Lamp.get(), brain->cs_Lamp.get());
+    EXPECT_EQ(copied->cs_Lamp->gameObject()->transform()->parent(), copy->transform());
+}
+
+TEST(Loader, TemplatesInstantiateByResourcePath) {
+    TestWorld tw;
+    auto t = Resources::Load("Prefabs/CoreDemoSpark");
+    ASSERT_NE(t, nullptr);
+    GameObject* a = Instantiate(*t, Vector3(1, 0, 0), Quaternion::identity());
+    GameObject* b = Instantiate(*t);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a->transform()->position() == Vector3(1, 0, 0));
+    EXPECT_EQ(Resources::Load("Prefabs/Missing"), nullptr);
+    EXPECT_TRUE(tw.log().Contains("template 'Prefabs/Missing' not found"));
+}
+
+TEST(SceneManager, AsyncLoadHoldsAtNinetyPercentUntilAllowed) {
+    TestWorld tw;
+    GameObject* keeper = tw.Create("Keeper");
+    DontDestroyOnLoad(keeper);
+    tw.Create("Temporary");
+    auto op = SceneManager::LoadSceneAsync("coredemo");  // any letter case
+    op->allowSceneActivation = false;
+    for (int i = 0; i < 10; ++i) tw.Step();
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_NE(GameObject::Find("Temporary"), nullptr);
+    op->allowSceneActivation = true;
+    tw.Step();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "CoreDemo");
+    EXPECT_EQ(GameObject::Find("Temporary"), nullptr);
+    EXPECT_NE(GameObject::Find("Keeper"), nullptr);  // survives the change
+
+    auto bad = SceneManager::LoadSceneAsync("NoSuchScene");
+    EXPECT_TRUE(bad->isDone());
+    EXPECT_TRUE(bad->failed());
+    EXPECT_TRUE(tw.log().Contains("Scene 'NoSuchScene' couldn't be loaded"));
+}
