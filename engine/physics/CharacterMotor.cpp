@@ -84,12 +84,26 @@ struct MoverOverlap final : btCollisionWorld::ContactResultCallback {
     }
 };
 
+struct SurfaceRay final : btCollisionWorld::ClosestRayResultCallback {
+    const btCollisionObject* self;
+    int mask;
+    SurfaceRay(const btVector3& a, const btVector3& b, const btCollisionObject* s, int m)
+        : ClosestRayResultCallback(a, b), self(s), mask(m) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == self) return false;
+        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+        return tag && !tag->trigger && (proxy->m_collisionFilterGroup & mask) != 0;
+    }
+};
+
 struct Mover {
     btCollisionWorld& world;
     btConvexShape* shape;
     const btCollisionObject* self;
     int mask;
     float minWalkableY;
+    float stepTop;  // contacts above this height are obstacles, never slopes to walk up
     uint32_t flags = 0;
     std::vector<SweepHit>* hits;
 
@@ -107,6 +121,21 @@ struct Mover {
     }
 
     bool Walkable(Vector3 n) const { return n.y >= minWalkableY; }
+
+    // The slope limit judges the surface, not the contact: the rounded bottom touching a
+    // step's edge reports a tilted normal, but the step's top is flat. Look just beyond the
+    // contact, away from the capsule's axis, straight down.
+    bool WalkableSurface(const SweepHit& h, Vector3 capsuleCenter) const {
+        if (h.point.y > stepTop) return false;  // the edge of something taller than a step
+        if (Walkable(h.normal)) return true;
+        Vector3 out(h.point.x - capsuleCenter.x, 0, h.point.z - capsuleCenter.z);
+        out = out.sqrMagnitude() > 1e-10f ? out.normalized() : Vector3();
+        Vector3 from = h.point + out * 0.02f + Vector3(0, 0.05f, 0);
+        btVector3 a = ToBt(from), b = ToBt(from - Vector3(0, 0.1f, 0));
+        SurfaceRay ray(a, b, self, mask);
+        world.rayTest(a, b, ray);
+        return ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= minWalkableY;
+    }
 
     // Moves along `d` and returns how far it went.
     float Straight(Vector3& pos, Vector3 d, SweepHit* out) {
@@ -133,7 +162,7 @@ struct Mover {
             Vector3 rest = d * (1.0f - std::min(went / len, 1.0f));
             Vector3 n = h.normal;
             Vector3 next;
-            if (Walkable(n)) {
+            if (Walkable(n) && h.point.y <= stepTop) {
                 next = rest - n * Vector3::Dot(rest, n);
             } else {
                 flags |= CollisionFlagsSides;
@@ -165,7 +194,7 @@ struct Mover {
             float move = std::min(remaining, hitDist);
             pos += down * move;
             remaining -= move;
-            if (Walkable(h.normal)) {
+            if (WalkableSurface(h, pos)) {
                 flags |= CollisionFlagsBelow;
                 return true;
             }
@@ -211,11 +240,12 @@ uint32_t PhysicsSystem::MoveController(CharacterController& cc, Vector3 delta, b
     std::vector<SweepHit> hits;
     const float minWalkableY = std::cos(std::clamp(cc.slopeLimit(), 0.0f, 90.0f) * Mathf::Deg2Rad) - 1e-4f;
     const Vector3 horizontal(delta.x, 0, delta.z);
+    const float footY = pos.y - std::max(cc.height() * 0.5f, cc.radius()) - cc.skinWidth();
     const float vertical = delta.y;
     const bool canStep = grounded && vertical <= 0 && horizontal.sqrMagnitude() > 1e-10f && cc.stepOffset() > 0;
 
     auto attempt = [&](Vector3 from, float lift, Vector3& out, uint32_t& flags, bool& onGround) {
-        Mover m{*_world, p->sweepShape.get(), self, mask, minWalkableY, 0, &hits};
+        Mover m{*_world, p->sweepShape.get(), self, mask, minWalkableY, footY + cc.stepOffset() + 0.01f, 0, &hits};
         Vector3 q = from;
         float up = lift + std::max(vertical, 0.0f);
         float lifted = 0;

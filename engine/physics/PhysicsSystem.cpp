@@ -281,9 +281,9 @@ bool PhysicsSystem::BuildShape(ColliderProxy* p) {
             if (convex) {
                 auto hull = std::make_unique<btConvexHullShape>();
                 for (const Vector3& v : mesh->vertices) hull->addPoint(ToBt(Vector3::Scale(v, signedScale)), false);
-                hull->recalcLocalAabb();
-                hull->optimizeConvexHull();
                 hull->setMargin(0.005f);
+                hull->optimizeConvexHull();
+                hull->recalcLocalAabb();
                 p->shape = std::move(hull);
             } else {
                 p->meshVertices.clear();
