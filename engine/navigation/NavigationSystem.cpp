@@ -146,6 +146,8 @@ NavigationSystem::NavigationSystem(World& world) : Subsystem(world) {
     const auto& areas = GetConfig().areas;
     for (size_t i = 0; i < areas.size(); ++i)
         _filter.setAreaCost(static_cast<int>(i) + 1, areas[i].cost > 0 ? areas[i].cost : 1.0f);
+    // The service starts on first use, which may come after the scene loaded: build for it now.
+    BuildFromScene();
 }
 
 NavigationSystem::~NavigationSystem() {

@@ -225,10 +225,13 @@ uint32_t PhysicsSystem::MoveController(CharacterController& cc, Vector3 delta, b
     const int mask = LayerMatrix::MaskOf(cc.gameObject()->layer());
     btCollisionObject* self = p->object.get();
 
-    // Out of anything that moved into us since the last move.
+    // Out of anything that moved into us since the last move: only a teleport, a moving
+    // body or moved static geometry can have done that.
     Vector3 pos = start;
+    const bool mayOverlap = p->seenChange != t->changeCount() || !_bodies.empty() || _staticMoved;
+    _staticMoved = false;
     _queryObject->setCollisionShape(p->sweepShape.get());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < (mayOverlap ? 3 : 0); ++i) {
         _queryObject->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
         MoverOverlap overlap(_queryObject.get(), self, mask);
         _world->contactTest(_queryObject.get(), overlap);

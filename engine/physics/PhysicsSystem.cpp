@@ -349,6 +349,7 @@ void PhysicsSystem::RebuildCollider(ColliderProxy* p) {
 }
 
 void PhysicsSystem::AddToWorld(ColliderProxy* p) {
+    _staticMoved = true;
     if (!p->object) p->object = std::make_unique<btCollisionObject>();
     btCollisionObject* o = p->object.get();
     o->setCollisionShape(p->shape.get());
@@ -503,6 +504,7 @@ void PhysicsSystem::SyncFromTransforms() {
         } else if (p->inWorld) {
             p->object->setWorldTransform(ShapeWorldPose(p));
             _world->updateSingleAabb(p->object.get());
+            if (c->shape() != ColliderShape::Controller) _staticMoved = true;
         }
     }
 }

@@ -181,6 +181,7 @@ private:
     uint64_t _steps = 0;
     bool _unloading = false;
     bool _flushing = false;
+    bool _staticMoved = true;  // some collider changed since the last character move
 
     std::vector<PointRecord> _points;
     std::vector<ContactPoint> _contacts;
