@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "tests/support/TestWorld.h"
+
+namespace exposure {
+namespace {
+
+// Counts every contact hook it receives.
+class Recorder : public Behaviour {
+public:
+    int triggerEnter = 0, triggerStay = 0, triggerExit = 0;
+    int collisionEnter = 0, collisionStay = 0, collisionExit = 0, controllerHits = 0;
+    Vector3 firstNormal;
+    Collider* lastOther = nullptr;
+    void OnTriggerEnter(Collider* c) override { ++triggerEnter; lastOther = c; }
+    void OnTriggerStay(Collider*) override { ++triggerStay; }
+    void OnTriggerExit(Collider* c) override { ++triggerExit; lastOther = c; }
+    void OnCollisionEnter(const Collision& c) override {
+        if (collisionEnter++ == 0 && c.contactCount() > 0) firstNormal = c.GetContact(0).normal;
+        lastOther = c.collider;
+    }
+    void OnCollisionStay(const Collision&) override { ++collisionStay; }
+    void OnCollisionExit(const Collision&) override { ++collisionExit; }
+    void OnControllerColliderHit(const ControllerColliderHit&) override { ++controllerHits; }
+};
+
+BoxCollider* Box(TestWorld& tw, const std::string& name, Vector3 pos, Vector3 size, int layer = 0) {
+    auto* box = tw.Add<BoxCollider>(name);
+    box->gameObject()->SetLayer(layer);
+    box->transform()->SetPosition(pos);
+    box->SetSize(size);
+    return box;
+}
+
+BoxCollider* Floor(TestWorld& tw) { return Box(tw, "Floor", {0, -0.5f, 0}, {40, 1, 40}); }
+
+TEST(Physics, PropFallsLandsAndReportsItsCollision) {
+    TestWorld tw;
+    Floor(tw);
+    auto* prop = Box(tw, "Prop", {0, 3, 0}, {0.5f, 0.5f, 0.5f});
+    auto* rb = prop->gameObject()->AddComponent<Rigidbody>();
+    auto* rec = prop->gameObject()->AddComponent<Recorder>();
+    tw.StepSeconds(0.3f);
+    EXPECT_LT(prop->transform()->position().y, 3.0f);  // falling
+    EXPECT_EQ(rec->collisionEnter, 0);
+    tw.StepSeconds(2.0f);
+    EXPECT_EQ(rec->collisionEnter, 1);
+    EXPECT_GT(rec->collisionStay, 0);
+    EXPECT_EQ(rec->lastOther->name(), "Floor");
+    EXPECT_GT(rec->firstNormal.y, 0.9f);  // from the floor towards the prop
+    EXPECT_NEAR(prop->transform()->position().y, 0.25f, 0.03f);
+    EXPECT_LT(rb->velocity().magnitude(), 0.05f);
+}
+
+TEST(Physics, ImpulseAndKinematicSwitch) {
+    TestWorld tw;
+    auto* prop = Box(tw, "Prop", {0, 10, 0}, {0.5f, 0.5f, 0.5f});
+    auto* rb = prop->gameObject()->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetMass(2);
+    rb->AddForce({4, 0, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(rb->velocity().x, 2.0f, 1e-4f);
+    tw.StepSeconds(1.0f);
+    EXPECT_NEAR(prop->transform()->position().x, 2.0f, 0.1f);
+    // A kinematic body ignores forces and follows its transform.
+    rb->SetIsKinematic(true);
+    prop->transform()->SetPosition({5, 5, 5});
+    tw.Step(3);
+    EXPECT_EQ(prop->transform()->position(), Vector3(5, 5, 5));
+    // Back to dynamic, held still, then thrown.
+    rb->SetIsKinematic(false);
+    rb->SetVelocity({});
+    rb->AddForce({0, 0, 6}, ForceMode::Impulse);
+    tw.StepSeconds(0.5f);
+    EXPECT_NEAR(prop->transform()->position().z, 5.0f + 1.5f, 0.15f);
+}
+
+TEST(Physics, TriggerEntersAndExitsOnceAsABodyPassesThrough) {
+    TestWorld tw;
+    auto* trigger = Box(tw, "Volume", {0, 0, 0}, {2, 2, 2});
+    trigger->SetIsTrigger(true);
+    auto* volumeRec = trigger->gameObject()->AddComponent<Recorder>();
+    auto* mover = Box(tw, "Mover", {-5, 0, 0}, {0.5f, 0.5f, 0.5f});
+    auto* rb = mover->gameObject()->AddComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    auto* moverRec = mover->gameObject()->AddComponent<Recorder>();
+    for (int i = 0; i < 120; ++i) {
+        mover->transform()->SetPosition({-5.0f + 10.0f * static_cast<float>(i) / 119.0f, 0, 0});
+        tw.Step();
+    }
+    tw.Step(3);
+    EXPECT_EQ(volumeRec->triggerEnter, 1);
+    EXPECT_EQ(volumeRec->triggerExit, 1);
+    EXPECT_GT(volumeRec->triggerStay, 5);
+    EXPECT_EQ(moverRec->triggerEnter, 1);
+    EXPECT_EQ(moverRec->triggerExit, 1);
+    EXPECT_EQ(volumeRec->collisionEnter + moverRec->collisionEnter, 0);
+}
+
+TEST(Physics, DisabledOrDestroyedColliderGetsItsExit) {
+    TestWorld tw;
+    auto* trigger = Box(tw, "Volume", {0, 0, 0}, {2, 2, 2});
+    trigger->SetIsTrigger(true);
+    auto* rec = trigger->gameObject()->AddComponent<Recorder>();
+    auto* a = Box(tw, "A", {0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    a->gameObject()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* b = Box(tw, "B", {0.3f, 0, 0}, {0.5f, 0.5f, 0.5f});
+    b->gameObject()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    tw.Step(3);
+    ASSERT_EQ(rec->triggerEnter, 2);
+    a->SetEnabled(false);
+    EXPECT_EQ(rec->triggerExit, 1);
+    Destroy(b->gameObject());
+    tw.Step(3);
+    EXPECT_EQ(rec->triggerExit, 2);
+    a->SetEnabled(true);  // back in: enters again on the next step
+    tw.Step(2);
+    EXPECT_EQ(rec->triggerEnter, 3);
+}
+
+TEST(Physics, ChildColliderReportsToTheBodyHolder) {
+    TestWorld tw;
+    Floor(tw);
+    auto* holder = tw.Create("Holder");
+    holder->transform()->SetPosition({0, 2, 0});
+    holder->AddComponent<Rigidbody>();
+    auto* holderRec = holder->AddComponent<Recorder>();
+    auto* child = tw.Create("Part", holder);
+    child->transform()->SetLocalPosition({0, 0, 0});
+    child->AddComponent<BoxCollider>()->SetSize({0.4f, 0.4f, 0.4f});
+    auto* childRec = child->AddComponent<Recorder>();
+    tw.StepSeconds(1.5f);
+    EXPECT_EQ(holderRec->collisionEnter, 1);
+    EXPECT_EQ(childRec->collisionEnter, 1);
+    EXPECT_NEAR(holder->transform()->position().y, 0.2f, 0.03f);
+    EXPECT_EQ(child->GetComponent<BoxCollider>()->attachedRigidbody(), holder->GetComponent<Rigidbody>());
+}
+
+TEST(Physics, QueriesReportHitsAndHonourMasksAndTriggers) {
+    TestWorld tw;
+    auto* near = Box(tw, "Near", {0, 0, 5}, {1, 1, 1}, 8);
+    auto* far = Box(tw, "Far", {0, 0, 10}, {1, 1, 1}, 0);
+    auto* volume = Box(tw, "Volume", {0, 0, 2}, {1, 1, 1}, 0);
+    volume->SetIsTrigger(true);
+    tw.Step();
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider, near);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_EQ(hit.point, Vector3(0, 0, 4.5f));
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+
+    // Layer 8 left out of the mask: the ray reaches the far box.
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, ~(1 << 8), QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider, far);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, 1 << 3));
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 4.0f, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+
+    // Triggers are hit by default and can be ignored.
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, volume);
+    auto all = Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 100, Physics::AllLayers);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].collider, volume);
+    EXPECT_EQ(all[1].collider, near);
+    EXPECT_EQ(all[2].collider, far);
+
+    EXPECT_TRUE(Physics::Linecast({0, 0, 0}, {0, 0, 6}, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+    EXPECT_FALSE(Physics::Linecast({0, 0, 0}, {0, 0, 4}, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+
+    auto around = Physics::OverlapSphere({0, 0, 3.5f}, 1.2f);
+    ASSERT_EQ(around.size(), 2u);  // in the order they joined: Near, then Volume
+    EXPECT_EQ(around[0], near);
+    EXPECT_EQ(around[1], volume);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 3.5f}, 1.2f, ~(1 << 8), QueryTriggerInteraction::Ignore).size(), 0u);
+    EXPECT_TRUE(Physics::CheckSphere({0, 0, 10.9f}, 0.5f));
+    EXPECT_FALSE(Physics::CheckSphere({0, 0, 12}, 0.5f));
+
+    ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, hit, 100, Physics::AllLayers,
+                                    QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider, near);
+    EXPECT_NEAR(hit.distance, 4.0f, 0.02f);
+}
+
+TEST(Physics, LayerMatrixLetsAPropFallThroughAnIgnoredLayer) {
+    TestWorld tw;
+    Physics::IgnoreLayerCollision(9, 10, true);
+    Box(tw, "Floor", {0, -0.5f, 0}, {10, 1, 10}, 10);
+    auto* prop = Box(tw, "Prop", {0, 1, 0}, {0.5f, 0.5f, 0.5f}, 9);
+    prop->gameObject()->AddComponent<Rigidbody>();
+    tw.StepSeconds(1.0f);
+    EXPECT_LT(prop->transform()->position().y, -1.0f);
+    Physics::IgnoreLayerCollision(9, 10, false);
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(9, 10));
+}
+
+TEST(Physics, ConvexHullFromAConesPoints) {
+    TestWorld tw;
+    // A cone along +Z: apex at the origin, base radius 1 at z = 2.
+    std::vector<Vector3> v{{0, 0, 0}};
+    std::vector<int> idx;
+    const int n = 16;
+    for (int i = 0; i < n; ++i) {
+        float a = 2 * Mathf::PI * static_cast<float>(i) / n;
+        v.push_back({std::cos(a), std::sin(a), 2});
+    }
+    for (int i = 0; i < n; ++i) idx.insert(idx.end(), {0, 1 + i, 1 + (i + 1) % n});
+    auto* mc = tw.Add<MeshCollider>("Cone");
+    mc->SetConvex(true);
+    mc->SetMesh(v, idx);
+    tw.Step();
+    RaycastHit hit;
+    // Down the axis from behind the base: the base cap is at z = 2.
+    ASSERT_TRUE(Physics::Raycast({0, 0, 5}, {0, 0, -1}, hit));
+    EXPECT_NEAR(hit.point.z, 2.0f, 0.02f);
+    // From the side at z = 1 the cone's radius is 0.5.
+    ASSERT_TRUE(Physics::Raycast({0, 5, 1}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 0.5f, 0.03f);
+    EXPECT_TRUE(Physics::CheckSphere({0, 0, 1.5f}, 0.1f));
+    EXPECT_FALSE(Physics::CheckSphere({0, 0.9f, 0.5f}, 0.1f));  // outside the slanted side
+    Bounds b = mc->bounds();
+    EXPECT_NEAR(b.size().z, 2.0f, 0.05f);
+    EXPECT_NEAR(b.extents.x, 1.0f, 0.05f);
+}
+
+TEST(Physics, TriangleMeshColliderBlocksRays) {
+    TestWorld tw;
+    auto* mc = tw.Add<MeshCollider>("Ground");
+    mc->SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 1, 2, 0, 2, 3});
+    tw.Step();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 3, 1}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+    EXPECT_EQ(hit.collider, mc);
+    EXPECT_GE(hit.triangleIndex, 0);
+    mc->SetEnabled(false);
+    EXPECT_FALSE(Physics::Raycast({1, 3, 1}, {0, -1, 0}));
+}
+
+// --- character mover ------------------------------------------------------------------
+
+struct Mover {
+    CharacterController* cc;
+    Recorder* rec;
+};
+
+Mover Player(TestWorld& tw, Vector3 at) {
+    auto* go = tw.Create("Player");
+    go->transform()->SetPosition(at);
+    auto* cc = go->AddComponent<CharacterController>();
+    cc->SetCenter({0, 1, 0});
+    cc->SetHeight(2);
+    cc->SetRadius(0.4f);
+    return {cc, go->AddComponent<Recorder>()};
+}
+
+// Walks for `seconds` at `speed` along `dir` with gravity, one Move a frame.
+void Walk(TestWorld& tw, CharacterController* cc, Vector3 dir, float speed, float seconds) {
+    float vy = 0;
+    const float dt = tw.world().options().frameTime;
+    for (float t = 0; t < seconds; t += dt) {
+        vy = cc->isGrounded() ? -2.0f : vy - 9.81f * dt;
+        cc->Move(dir.normalized() * speed * dt + Vector3(0, vy * dt, 0));
+        tw.Step();
+    }
+}
+
+TEST(CharacterMover, GroundedOnFloorWithTheSkinBelow) {
+    TestWorld tw;
+    Floor(tw);
+    auto p = Player(tw, {0, 1, 0});
+    Walk(tw, p.cc, {1, 0, 0}, 0.0001f, 1.0f);
+    EXPECT_TRUE(p.cc->isGrounded());
+    EXPECT_TRUE(p.cc->collisionFlags() & CollisionFlagsBelow);
+    EXPECT_NEAR(p.cc->transform()->position().y, p.cc->skinWidth(), 0.01f);
+    EXPECT_GT(p.rec->controllerHits, 0);
+}
+
+TEST(CharacterMover, StepsUpToTheStepOffset) {
+    struct Case {
+        float step;
+        bool climbs;
+    };
+    for (Case c : {Case{0.2f, true}, Case{0.5f, false}}) {
+        TestWorld tw;
+        Floor(tw);
+        Box(tw, "Step", {0, c.step * 0.5f, 3}, {4, c.step, 2});
+        auto p = Player(tw, {0, 0.2f, 0});
+        p.cc->SetStepOffset(0.3f);
+        Walk(tw, p.cc, {0, 0, 1}, 2.0f, 2.0f);
+        Vector3 pos = p.cc->transform()->position();
+        if (c.climbs) {
+            EXPECT_GT(pos.z, 2.5f) << "step " << c.step;
+            EXPECT_NEAR(pos.y, c.step + p.cc->skinWidth(), 0.03f) << "step " << c.step;
+            EXPECT_TRUE(p.cc->isGrounded());
+        } else {
+            EXPECT_LT(pos.z, 2.0f - 0.4f + 0.01f) << "step " << c.step;
+            EXPECT_LT(pos.y, 0.15f) << "step " << c.step;
+        }
+    }
+}
+
+TEST(CharacterMover, DoesNotClimbASlopeBeyondTheLimit) {
+    TestWorld tw;
+    Floor(tw);
+    // A 60 degree ramp rising towards +Z, its foot at z = 2.
+    auto* ramp = Box(tw, "Ramp", {0, 0, 2 + 2.0f}, {4, 0.2f, 8});
+    ramp->transform()->SetRotation(Quaternion::Euler(-60, 0, 0));
+    auto p = Player(tw, {0, 0.1f, -1});
+    Walk(tw, p.cc, {0, 0, 1}, 3.0f, 3.0f);
+    EXPECT_LT(p.cc->transform()->position().y, 0.5f);
+    // A 30 degree one can be walked up.
+    TestWorld tw2;
+    Floor(tw2);
+    auto* gentle = Box(tw2, "Ramp", {0, 0, 6}, {4, 0.2f, 8});
+    gentle->transform()->SetRotation(Quaternion::Euler(-30, 0, 0));
+    auto q = Player(tw2, {0, 0.1f, 0});
+    Walk(tw2, q.cc, {0, 0, 1}, 3.0f, 2.5f);
+    EXPECT_GT(q.cc->transform()->position().y, 1.0f);
+}
+
+TEST(CharacterMover, StopsAtAWallAndSlidesAlongIt) {
+    TestWorld tw;
+    Floor(tw);
+    Box(tw, "Wall", {0, 1.5f, 3}, {20, 3, 0.5f});
+    auto p = Player(tw, {0, 0.1f, 0});
+    // Head-on: stops short of the wall.
+    Walk(tw, p.cc, {0, 0, 1}, 3.0f, 2.0f);
+    float stopZ = p.cc->transform()->position().z;
+    EXPECT_NEAR(stopZ, 3 - 0.25f - 0.4f - p.cc->skinWidth(), 0.03f);
+    EXPECT_TRUE(p.cc->collisionFlags() & CollisionFlagsSides);
+    // At 45 degrees into the wall: slides along x at speed * cos 45.
+    float x0 = p.cc->transform()->position().x;
+    Walk(tw, p.cc, {1, 0, 1}, 3.0f, 1.0f);
+    Vector3 pos = p.cc->transform()->position();
+    EXPECT_NEAR(pos.z, stopZ, 0.02f);
+    EXPECT_NEAR(pos.x - x0, 3.0f * std::cos(45 * Mathf::Deg2Rad), 0.15f);
+}
+
+TEST(CharacterMover, HeadBumpsUnderALowCeiling) {
+    TestWorld tw;
+    Floor(tw);
+    Box(tw, "Ceiling", {0, 2.6f, 0}, {6, 0.2f, 6});
+    auto p = Player(tw, {0, 0.1f, 0});
+    Walk(tw, p.cc, {1, 0, 0}, 0.0001f, 0.3f);
+    ASSERT_TRUE(p.cc->isGrounded());
+    float y0 = p.cc->transform()->position().y;
+    uint32_t flags = p.cc->Move({0, 1.0f, 0});
+    EXPECT_TRUE(flags & CollisionFlagsAbove);
+    float gained = p.cc->transform()->position().y - y0;
+    EXPECT_NEAR(gained, 2.5f - 2.0f - 2 * p.cc->skinWidth(), 0.03f);
+}
+
+TEST(CharacterMover, TeleportsWhileDisabledAndTriggersSeeIt) {
+    TestWorld tw;
+    Floor(tw);
+    auto* volume = Box(tw, "Volume", {10, 1, 0}, {2, 2, 2});
+    volume->SetIsTrigger(true);
+    auto* rec = volume->gameObject()->AddComponent<Recorder>();
+    auto p = Player(tw, {0, 0.1f, 0});
+    tw.Step();
+    p.cc->SetEnabled(false);
+    EXPECT_EQ(p.cc->Move({1, 0, 0}), 0u);  // disabled: does nothing
+    EXPECT_EQ(p.cc->transform()->position().x, 0.0f);
+    p.cc->transform()->SetPosition({10, 0.1f, 0});
+    p.cc->SetEnabled(true);
+    tw.Step(2);
+    EXPECT_EQ(rec->triggerEnter, 1);
+    EXPECT_EQ(rec->lastOther, p.cc);
+    Walk(tw, p.cc, {1, 0, 0}, 5.0f, 1.0f);
+    EXPECT_EQ(rec->triggerExit, 1);
+}
+
+}  // namespace
+}  // namespace exposure
