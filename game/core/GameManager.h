@@ -1,0 +1,61 @@
+#pragma once
+// The game scene's play-through: souls counted at the start, tutorial or straight start,
+// intro steps, ascensions, the clear time, chances, freezing and the virtual cameras.
+#include <functional>
+#include <vector>
+
+#include "engine/scene/Engine.h"
+#include "engine/scene/Reflection.h"
+
+namespace exposure {
+class VirtualCamera;
+}
+class Tutorial;
+class IntroSystem;
+class Outro;
+
+class GameManager : public exposure::Behaviour {
+public:
+    static void Reflect(exposure::TypeBuilder<GameManager>& t);
+    static inline exposure::Ref<GameManager> Instance;
+
+    bool DontUseCamera = false;
+    bool DontUseFlashLight = false;
+    bool DontUseGhostBall = false;
+    bool DontUseGhostMeter = false;
+    bool GameStarted = false;
+    bool DontMove = false;
+    bool FrozenGame = false;
+    std::vector<exposure::Ref<exposure::VirtualCamera>> virtualCamera;
+    exposure::Ref<Tutorial> cs_Tutorial;
+    exposure::Ref<IntroSystem> cs_IntroSystem;
+    exposure::Ref<Outro> cs_Outro;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    void GameStart(bool tutorial);
+    void TutorialStart();
+    void SkipTutorial();
+    void SetIntroStep(int step);
+    void Ascention();
+    void GameEnd();
+    // Stops the game clock; `action` (when given) runs once at the next unfreeze.
+    void FrozenOnGame(std::function<void()> action);
+    void FrozenOffGame();
+    void CursorShow();
+    void CursorHide();
+    int CountingChance();
+    int RemainChance() const { return _remainChance; }
+    int GetRemainSouls() const { return _allSoulsCount - _ascendedSoul; }
+    float GetRemainSoulsRatio() const;
+    void CameraChange(int num);
+
+private:
+    exposure::Sequence StartCroutine();
+    std::function<void()> action_frozen;
+    int _remainChance = 3;
+    int _ascendedSoul = 0;
+    int _allSoulsCount = 0;
+};
