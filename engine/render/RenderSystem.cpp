@@ -2,6 +2,8 @@
 // events, cursor, frame limiter and screenshots. Drawing itself is in RenderBackend.cpp.
 #include "RenderSystem.h"
 
+#include <cstdlib>
+
 #include <SDL2/SDL.h>
 
 #include <dlfcn.h>
@@ -152,6 +154,9 @@ void RenderSystem::Fail(const std::string& message) {
 }
 
 bool RenderSystem::CreateContext(bool offscreen) {
+    // Offscreen runs are tests, screenshots and benchmarks: Mesa's on-disk shader cache buys
+    // them little, and its worker thread races LeakSanitizer when the process exits.
+    if (offscreen) setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string err = SDL_GetError();
