@@ -106,6 +106,7 @@ struct Mover {
     float stepTop;  // contacts above this height are obstacles, never slopes to walk up
     uint32_t flags = 0;
     std::vector<SweepHit>* hits;
+    bool sideHit = false;  // the sideways pass met something low enough to step onto
 
     SweepHit Sweep(Vector3 from, Vector3 delta) {
         SweepHit none;
@@ -159,6 +160,8 @@ struct Mover {
             SweepHit h;
             float went = Straight(pos, d, &h);
             if (!h.hit) return;
+            // Anything a step could climb touches at or below the step's top.
+            if (h.point.y <= stepTop) sideHit = true;
             Vector3 rest = d * (1.0f - std::min(went / len, 1.0f));
             Vector3 n = h.normal;
             Vector3 next;
@@ -247,6 +250,7 @@ uint32_t PhysicsSystem::MoveController(CharacterController& cc, Vector3 delta, b
     const float vertical = delta.y;
     const bool canStep = grounded && vertical <= 0 && horizontal.sqrMagnitude() > 1e-10f && cc.stepOffset() > 0;
 
+    bool sideHit = false;
     auto attempt = [&](Vector3 from, float lift, Vector3& out, uint32_t& flags, bool& onGround) {
         Mover m{*_world, p->sweepShape.get(), self, mask, minWalkableY, footY + cc.stepOffset() + 0.01f, 0, &hits};
         Vector3 q = from;
@@ -264,17 +268,30 @@ uint32_t PhysicsSystem::MoveController(CharacterController& cc, Vector3 delta, b
         onGround = m.Down(q, down, vertical <= 0, lift > 0, steep);
         out = q;
         flags = m.flags;
+        sideHit = m.sideHit;
         return onGround;  // a stepped move must end on walkable ground
     };
 
+    // Plain move first; the step lift is only worth its extra sweeps when the sideways pass
+    // met something low enough to climb (a step, a ramp). A stepped move that ends on walkable
+    // ground is preferred; otherwise the plain one stands.
     Vector3 end;
     uint32_t flags = 0;
     bool onGround = false;
-    bool ok = canStep && attempt(pos, cc.stepOffset(), end, flags, onGround);
-    if (!ok) {
-        // No step, or the step led onto nothing walkable: move without the lift.
-        hits.clear();
-        attempt(pos, 0.0f, end, flags, onGround);
+    attempt(pos, 0.0f, end, flags, onGround);
+    if (canStep && sideHit) {
+        std::vector<SweepHit> plainHits;
+        plainHits.swap(hits);
+        Vector3 steppedEnd;
+        uint32_t steppedFlags = 0;
+        bool steppedGround = false;
+        if (attempt(pos, cc.stepOffset(), steppedEnd, steppedFlags, steppedGround)) {
+            end = steppedEnd;
+            flags = steppedFlags;
+            onGround = steppedGround;
+        } else {
+            hits.swap(plainHits);
+        }
     }
     grounded = onGround;
 
