@@ -35,6 +35,7 @@ void BM_RenderDemo(benchmark::State& state) {
         return;
     }
     world->LoadSceneNow("RenderDemo");
+    QualitySettings::antiAliasing = static_cast<int>(state.range(0));  // multisamples
     for (int i = 0; i < 5; ++i) world->Step();
     rs.Finish();
     for (auto _ : state) {
@@ -43,7 +44,7 @@ void BM_RenderDemo(benchmark::State& state) {
     }
     state.counters["drawCalls"] = rs.stats().drawCalls;
 }
-BENCHMARK(BM_RenderDemo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderDemo)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2,000 static boxes in a 50 x 40 grid in front of the camera.
 void BuildBoxes(bool combined) {

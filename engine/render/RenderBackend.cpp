@@ -76,6 +76,7 @@ uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 uniform int uLightCount;
+uniform int uLightMask;  // lights that can reach this object
 uniform vec4 uLightPos[MAX_LIGHTS];
 uniform vec4 uLightDir[MAX_LIGHTS];
 uniform vec4 uLightColor[MAX_LIGHTS];
@@ -89,13 +90,9 @@ out vec4 fragColor;
 float ShadowFactor() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (vShadow.w <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    float s = 0.0;
-    // Four bilinear comparisons: a soft 4x4 footprint.
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5, -0.5) * uShadowTexel, p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5,  0.5) * uShadowTexel, p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, p.z));
-    return mix(1.0, s * 0.25, uShadowStrength);
+    // One comparison: the linear-filtered shadow sampler already blends a 2x2 footprint.
+    float s = texture(uShadowMap, p);
+    return mix(1.0, s, uShadowStrength);
 }
 
 void main() {
@@ -111,6 +108,7 @@ void main() {
         vec3 spec = vec3(0.0);
         float shininess = mix(8.0, 96.0, uSmooth);
         for (int i = 0; i < uLightCount; ++i) {
+            if ((uLightMask & (1 << i)) == 0) continue;
             vec3 l;
             float atten = 1.0;
             int type = int(uLightPos[i].w);
@@ -290,7 +288,7 @@ struct LitUniforms {
 struct RenderSystem::Backend {
     GLuint lit = 0, shadow = 0, particle = 0, overlay = 0;
     LitUniforms u{};
-    GLint shadowModel = -1, shadowViewProj = -1, particleViewProj = -1, overlayScreen = -1, overlayTex = -1;
+    GLint lightMask = -1, shadowModel = -1, shadowViewProj = -1, particleViewProj = -1, overlayScreen = -1, overlayTex = -1;
     // Targets.
     int width = 0, height = 0, samples = 0;
     GLuint fboMS = 0, colorMS = 0, depthMS = 0;
@@ -536,6 +534,7 @@ bool RenderSystem::StartBackend() {
            L("uTex"), L("uUnlit"), L("uSmooth"), L("uReceiveShadows"), L("uAmbient"), L("uCamPos"), L("uFogMode"),
            L("uFogColor"), L("uFogParams"), L("uLightCount"), L("uLightPos"), L("uLightDir"), L("uLightColor"),
            L("uLightSpot"), L("uShadowMap"), L("uShadowLight"), L("uShadowStrength"), L("uShadowTexel")};
+    b.lightMask = L("uLightMask");
     b.shadowModel = glGetUniformLocation(b.shadow, "uModel");
     b.shadowViewProj = glGetUniformLocation(b.shadow, "uViewProj");
     b.particleViewProj = glGetUniformLocation(b.particle, "uViewProj");
@@ -717,7 +716,10 @@ void RenderSystem::RenderFrame() {
                 (mat->transparent() ? b.transparent : b.opaque).push_back({r, m, mat, s, dist});
             }
         }
+        // Front to back: the software rasteriser rejects hidden fragments before shading them,
+        // which saves far more than grouping by material.
         std::sort(b.opaque.begin(), b.opaque.end(), [](const DrawItem& x, const DrawItem& y) {
+            if (x.distance != y.distance) return x.distance < y.distance;
             return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
         });
         std::sort(b.transparent.begin(), b.transparent.end(),
@@ -768,6 +770,7 @@ void RenderSystem::RenderFrame() {
         GLuint boundVao = 0;
         int cullState = -1;  // 0 off, 1 cw, 2 ccw
         float receive = -1.0f;
+        int boundMask = -1;
         auto draw = [&](const DrawItem& it) {
             if (it.material != boundMat) {
                 const Material& m = *it.material;
@@ -799,6 +802,23 @@ void RenderSystem::RenderFrame() {
             if (rs != receive) {
                 glUniform1f(b.u.receiveShadows, rs);
                 receive = rs;
+            }
+            // Only the lights whose reach touches the object are evaluated per pixel.
+            int mask = 0;
+            const Bounds wb = it.renderer->bounds();
+            for (size_t li = 0; li < b.chosenLights.size(); ++li) {
+                Light* l = b.chosenLights[li];
+                if (l->type == LightType::Directional) {
+                    mask |= 1 << li;
+                    continue;
+                }
+                Vector3 c = l->transform()->position();
+                Vector3 q = Vector3::Max(wb.min(), Vector3::Min(c, wb.max()));
+                if ((q - c).sqrMagnitude() <= l->range * l->range) mask |= 1 << li;
+            }
+            if (mask != boundMask) {
+                glUniform1i(b.lightMask, mask);
+                boundMask = mask;
             }
             float nm[9];
             NormalMatrix(model, nm);
