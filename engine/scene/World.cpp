@@ -39,6 +39,9 @@ World::World(WorldOptions options) : _options(std::move(options)) {
 World::~World() {
     World* previous = _current;
     _current = this;
+    // The services hear that the scenes go, as on a scene change, before the objects do.
+    ForEachSubsystem([&](Subsystem& s) { s.OnSceneUnloading(*_activeScene); });
+    ForEachSubsystem([&](Subsystem& s) { s.OnSceneUnloading(*_persistentScene); });
     DestroySceneObjects(*_activeScene);
     DestroySceneObjects(*_persistentScene);
     _asyncLoads.clear();

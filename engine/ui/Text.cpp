@@ -15,7 +15,8 @@ void Text::Reflect(TypeBuilder<Text>& t) {
         .Field("horizontalOverflow", &Text::horizontalOverflow)
         .Field("verticalOverflow", &Text::verticalOverflow)
         .Field("lineSpacing", &Text::lineSpacing)
-        .Field("supportRichText", &Text::supportRichText);
+        .Field("supportRichText", &Text::supportRichText)
+        .Method("SetText", &Text::SetText);
 }
 
 bool Text::Matches(const TextSettings& s) const {

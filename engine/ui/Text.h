@@ -26,6 +26,8 @@ public:
     bool supportRichText = true;
 
     void Populate(UIMesh& mesh, const DrawContext& ctx) override;
+    // Also reached by message, so a localized-text binding on the same object fills it.
+    void SetText(const std::string& value) { text = value; }
 
     // What the last frame showed: the characters after tag parsing, and each line's box in
     // screen pixels (origin top-left, y down) with its number of drawn glyphs.
