@@ -38,6 +38,7 @@ void GameConfig::Start() {
     }
     LocalLanguageSetting::Instance().ChangeLocale(index);
     setting = true;
+    IsPc();  // refreshes Platform from the engine before it is logged
     Log::Warning("Game Config 설정 < Language{0} | {1}>", currentLanguage, Platform);
 }
 
