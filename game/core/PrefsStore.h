@@ -1,6 +1,9 @@
 #pragma once
 // The game's wrapper over the engine's persistent key-value store: records and plain values
 // are kept as Base64 text of the binary object format (core/NrbfFormat.h).
+// The generic members exist for SettingValue, GraphicSetValue, int32_t, float and std::string.
+// A stored text that is not Base64 or not the expected record is logged as an error and read
+// as the default; the text itself stays in the store until the key is saved again.
 #include <cstdint>
 #include <string>
 

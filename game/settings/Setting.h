@@ -9,4 +9,9 @@ public:
     static void LoadInitializeSetting();
     // Emptied at every change of scene.
     static inline exposure::Action<> Action_SoundChanger;
+
+    // Makes sure the current world empties Action_SoundChanger when it changes scene (before
+    // the old scene is torn down, so handlers the new scene adds as it wakes are kept).
+    // DataSet::Instance calls it; cheap when already done.
+    static void WatchSceneChanges();
 };
