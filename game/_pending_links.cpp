@@ -26,3 +26,6 @@ Vector3 PlayerEvent::GetPosition() const { return transform()->position(); }
 void GameManager::FrozenOnGame(std::function<void()>) {}
 void GameManager::CursorShow() {}
 void GameManager::CursorHide() {}
+void GameManager::Awake() {}
+void GameManager::Start() {}
+void GameManager::OnDestroy() {}
