@@ -34,9 +34,9 @@ void IntroSystem::SetStep(int index) {
     if (index >= 0 && index < static_cast<int>(StepObejcts.size())) StepObejcts[static_cast<size_t>(index)].SetObjects();
 }
 
-void IntroSystem::Line(const char* key, float time) {
+void IntroSystem::Line(const std::string& text, float time) {
     if (auto* lines = CustomUI::UI::staticUI.get()) {
-        lines->EnterLine(LocalLanguageSetting::Instance().GetLocalText("Main", key), time, false);
+        lines->EnterLine(text, time, false);
         lines->ShowLine();
     }
 }
@@ -50,6 +50,7 @@ void IntroSystem::IntroStep(int step) {
     Log::Info("Intro를 실행합니다.:: 다음 단계가 없습니다. {0}", step);
     Active = true;
 
+    LocalLanguageSetting& lang = LocalLanguageSetting::Instance();
     switch (step) {
         case 0: {
             Log::Warning("Intro Step 0 :: 플레이어 활성화 및 카메라 줍기");
@@ -59,17 +60,17 @@ void IntroSystem::IntroStep(int step) {
                 audio->PlayBGMSound("AmbientScary");
             }
             if (auto* top = CustomUI::UI::topUI.get())
-                top->ShowNotice(LocalLanguageSetting::Instance().GetLocalText("Tip", "EnterTheMansion"), true, 5.0f);
-            Line("Intro1", 3.0f);
-            Line("Intro2", 5.0f);
+                top->ShowNotice(lang.GetLocalText("Tip", "EnterTheMansion"), true, 5.0f);
+            Line(lang.GetLocalText("Main", "Intro1"), 3.0f);
+            Line(lang.GetLocalText("Main", "Intro2"), 5.0f);
             SetStep(0);
             break;
         }
-        case 1: Line("Intro3", 5.0f); SetStep(1); break;
-        case 2: Line("Intro4", 5.0f); SetStep(2); break;
-        case 3: Line("Intro5", 5.0f); SetStep(3); break;
-        case 4: Line("Intro6", 5.0f); SetStep(4); break;
-        case 5: Line("Intro7", 5.0f); SetStep(5); break;
+        case 1: Line(lang.GetLocalText("Main", "Intro3"), 5.0f); SetStep(1); break;
+        case 2: Line(lang.GetLocalText("Main", "Intro4"), 5.0f); SetStep(2); break;
+        case 3: Line(lang.GetLocalText("Main", "Intro5"), 5.0f); SetStep(3); break;
+        case 4: Line(lang.GetLocalText("Main", "Intro6"), 5.0f); SetStep(4); break;
+        case 5: Line(lang.GetLocalText("Main", "Intro7"), 5.0f); SetStep(5); break;
         case 6:
         case 7:
         case 8:

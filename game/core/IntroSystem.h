@@ -1,6 +1,7 @@
 #pragma once
 // The intro steps: prepared groups of scene objects switched on and off per step, with the
 // story lines of each step.
+#include <string>
 #include <vector>
 
 #include "engine/scene/Engine.h"
@@ -34,5 +35,5 @@ public:
 
 private:
     void SetStep(int index);
-    void Line(const char* key, float time);
+    void Line(const std::string& text, float time);
 };
