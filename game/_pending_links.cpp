@@ -49,3 +49,12 @@ void CustomUI::TopUI::ShowNotice(const std::string& note, bool, float) { Log::In
 void CustomUI::StaticUI::EnterLine(const std::string& txt, float, bool) { Log::Info("pending: EnterLine {}", txt); }
 void CustomUI::StaticUI::ShowLine() {}
 void Fade::FadeSetting(bool, float, Color) { Log::Info("pending: FadeSetting"); }
+// Their hooks, so the classes have type information for the sanitizer's checks.
+void AudioManager::Awake() {}
+void AudioManager::Start() {}
+void AudioManager::OnDestroy() {}
+void CustomUI::TopUI::Start() {}
+void CustomUI::TopUI::OnDestroy() {}
+void CustomUI::StaticUI::Awake() {}
+void CustomUI::StaticUI::Start() {}
+void CustomUI::StaticUI::OnDestroy() {}

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,13 +20,43 @@ struct Uses {
     std::set<std::string> templates;
 };
 
+// Reads `"literal"` at `i` (after blanks); false when something else stands there.
+bool Literal(const std::string& code, size_t& i, std::string& out) {
+    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+    if (i >= code.size() || code[i] != '"') return false;
+    size_t close = code.find('"', i + 1);
+    if (close == std::string::npos) return false;
+    out = code.substr(i + 1, close - i - 1);
+    i = close + 1;
+    return true;
+}
+
+bool Punct(const std::string& code, size_t& i, char c) {
+    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+    if (i >= code.size() || code[i] != c) return false;
+    ++i;
+    return true;
+}
+
+// Every call `name(` whose first (and, for two, second) argument is a literal.
+template <typename F>
+void Calls(const std::string& code, const std::string& name, int literals, F found) {
+    for (size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_')) continue;
+        size_t i = at + name.size();
+        std::string a, b;
+        if (!Punct(code, i, '(') || !Literal(code, i, a)) continue;
+        if (literals == 2 && (!Punct(code, i, ',') || !Literal(code, i, b))) continue;
+        found(a, b);
+    }
+}
+
 void Scan(const std::string& code, Uses& out) {
-    static const std::regex sound(R"re(\b(?:PlayBGMSound|PlayEffectiveSound|PlayUISound|PlayDistanceSound|PlayFootSound)\s*\(\s*"([^"]+)")re");
-    static const std::regex key(R"re(\bGetLocalText\s*\(\s*"([^"]+)"\s*,\s*"([^"]+)")re");
-    static const std::regex load(R"re(\bResources::Load\s*\(\s*"([^"]+)")re");
-    for (std::sregex_iterator it(code.begin(), code.end(), sound), end; it != end; ++it) out.sounds.insert((*it)[1]);
-    for (std::sregex_iterator it(code.begin(), code.end(), key), end; it != end; ++it) out.keys.insert({(*it)[1], (*it)[2]});
-    for (std::sregex_iterator it(code.begin(), code.end(), load), end; it != end; ++it) out.templates.insert((*it)[1]);
+    for (const char* fn : {"PlayBGMSound", "PlayEffectiveSound", "PlayUISound", "PlayDistanceSound", "PlayFootSound"})
+        Calls(code, fn, 1, [&](const std::string& a, const std::string&) { out.sounds.insert(a); });
+    Calls(code, "GetLocalText", 2, [&](const std::string& a, const std::string& b) { out.keys.insert({a, b}); });
+    // Templates only: typed loads (Resources::Load<T>) are assets.
+    Calls(code, "Resources::Load", 1, [&](const std::string& a, const std::string&) { out.templates.insert(a); });
 }
 
 std::string ReadFile(const fs::path& p) {
