@@ -67,7 +67,16 @@ public:
     void SetFootVolume(float volume);
     void SoundChangeEvent();
 
+    int bgmSourceIndex() const { return _bgmSourceIndex; }
+
 private:
+    exposure::Sequence BGMFadeInCroutine(int k);
+    exposure::Sequence BGMFadeOutCroutine(int index);
+    // One fade at a time per music source: a new fade on a source ends the one before.
+    void StopBgmFade(int index);
+    exposure::Coroutine _bgmFade[2];
+    bool _duplicate = false;
+
     int _foot_clipIdx = 0;
     float _foot_volume = 0.5f;
     int _bgmSourceIndex = 0;

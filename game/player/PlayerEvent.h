@@ -20,6 +20,7 @@ public:
     float Timer = 0.0f;  // real seconds since the main game started
 
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
 
     exposure::Vector3 GetPosition() const;

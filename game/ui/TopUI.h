@@ -30,8 +30,8 @@ public:
     exposure::Ref<exposure::Canvas> setting_CanvasMobile;
     exposure::Ref<exposure::Text> notice_text;
     exposure::Ref<exposure::CanvasGroup> notice_group;
-    exposure::Ref<NoSignal> NoSignal;
-    exposure::Ref<LastChanceAds_Mobile> LastChanceAds_Mobile;
+    exposure::Ref<::NoSignal> NoSignal;  // qualified: the field takes the class's name
+    exposure::Ref<::LastChanceAds_Mobile> LastChanceAds_Mobile;
 
     void Start() override;
     void OnDestroy() override;

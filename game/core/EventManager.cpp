@@ -1,0 +1,206 @@
+#include "core/EventManager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "audio/AudioManager.h"
+#include "core/Calculator.h"
+#include "core/DataSet.h"
+#include "ghosts/Ghost.h"
+#include "ghosts/MusicboxSpawn.h"
+#include "ghosts/Soul.h"
+#include "player/CameraShaking.h"
+#include "settings/LocalLanguageSetting.h"
+#include "ui/TopUI.h"
+
+using namespace exposure;
+
+EXPOSURE_REGISTER(EventManager)
+
+void ObjectInfo::Reflect(TypeBuilder<ObjectInfo>& t) { t.Field("Name", &ObjectInfo::Name).Field("Trans", &ObjectInfo::Trans); }
+
+void EventManager::Reflect(TypeBuilder<EventManager>& t) {
+    t.Field("GhostWrap", &EventManager::GhostWrap)
+        .Field("SoulWrap", &EventManager::SoulWrap)
+        .Field("go_GhostBlack", &EventManager::go_GhostBlack)
+        .Method("DeactiveSouls", &EventManager::DeactiveSouls)
+        .Method("ActiveGhostBlack", &EventManager::ActiveGhostBlack)
+        .Method("DeActiveGhost", &EventManager::DeActiveGhost);
+}
+
+void EventManager::Awake() {
+    if (!instance) instance = this;
+    // The ghost may already sit under a switched-off wrapper, so look at inactive ones too.
+    cameraShaking = FindObjectOfType<CameraShaking>(true);
+    cs_Ghost = FindObjectOfType<Ghost>(true);
+    musicboxSpawn = FindObjectOfType<MusicboxSpawn>(true);
+}
+
+void EventManager::OnDestroy() {
+    // The next game scene registers its own hub.
+    if (EventManager* registered = instance.get(); registered && registered != this) Destroy(registered);
+    instance = nullptr;
+}
+
+// ---- Sound -----------------------------------------------------------------------------
+
+Vector3 EventManager::GetMonsterPosition() const {
+    if (cs_Ghost && GhostWrap && GhostWrap->activeSelf()) return cs_Ghost->transform()->position();
+    // No ghost about: infinitely far from every noise.
+    return Vector3(0, std::numeric_limits<float>::infinity(), 0);
+}
+
+bool EventManager::EventSound(Transform* _target, float _distance) {
+    if (!_target) return false;
+    // A playing music box drowns out every local noise.
+    if (GlobalSoundTarget) return false;
+    float d = Vector3::Distance(GetMonsterPosition(), _target->position());
+    if (!(d < DataSet::Instance().GameDifficulty.SoundSensitivity * _distance)) return false;
+    LocalSoundTarget = _target;
+    StopSoundTimeout();
+    EventSoundTimeout = StartCoroutine(EventSoundTimeoutCroutine());
+    return true;
+}
+
+Sequence EventManager::EventSoundTimeoutCroutine() {
+    // Game time: a frozen game keeps the noise where it was.
+    co_await WaitForSeconds(1.0f);
+    LocalSoundTarget = nullptr;
+    EventSoundTimeout = {};
+}
+
+void EventManager::StopSoundTimeout() {
+    if (EventSoundTimeout) StopCoroutine(EventSoundTimeout);
+    EventSoundTimeout = {};
+}
+
+Vector3 EventManager::GetLocalSoundTarget() {
+    if (!LocalSoundTarget) return Vector3::zero();
+    Vector3 p = LocalSoundTarget->position();
+    // Each noise reaches the ghost once.
+    LocalSoundTarget = nullptr;
+    StopSoundTimeout();
+    Log::Info("EventMAnager :: 사운드 근원지 반환 및 초기화");
+    return p;
+}
+
+void EventManager::CancleLocalSoundDelay() { StopSoundTimeout(); }
+
+bool EventManager::FindObject(const std::string& Name) const {
+    return std::any_of(objInfo.begin(), objInfo.end(), [&](const ObjectInfo& o) { return o.Name == Name; });
+}
+
+void EventManager::ActiveTheHightestPrioritySound(const ObjectInfo& obj) {
+    if (FindObject(obj.Name)) return;
+    StopSoundTimeout();
+    // The first box to play is the target; later ones queue behind it.
+    if (objInfo.empty()) GlobalSoundTarget = obj.Trans;
+    objInfo.push_back(obj);
+}
+
+void EventManager::DeActiveTheHightestPrioritySound(const ObjectInfo& obj) {
+    auto it = std::find_if(objInfo.begin(), objInfo.end(), [&](const ObjectInfo& o) { return o.Name == obj.Name; });
+    if (it != objInfo.end()) objInfo.erase(it);
+    GlobalSoundTarget = objInfo.empty() ? Ref<Transform>() : objInfo.front().Trans;
+}
+
+// ---- Souls and monsters ----------------------------------------------------------------
+
+namespace {
+auto SameSoul(const Soul* soul) {
+    return [soul](const Ref<Soul>& r) { return r.get() == soul; };
+}
+}  // namespace
+
+void EventManager::SaveAscentionSoul(Soul* _soul) {
+    if (!_soul) return;
+    if (std::find_if(list_Soul.begin(), list_Soul.end(), SameSoul(_soul)) != list_Soul.end()) {
+        Log::Info("승천 가능한 영혼이 이미 존재합니다.");
+        return;
+    }
+    list_Soul.emplace_back(_soul);
+}
+
+void EventManager::DeleteAscentionSoul(Soul* _soul) {
+    if (!_soul) return;
+    auto it = std::find_if(list_Soul.begin(), list_Soul.end(), SameSoul(_soul));
+    if (it == list_Soul.end()) return;
+    Log::Info("승천가능 영혼 목록에서 제거합니다.");
+    list_Soul.erase(it);
+}
+
+Soul* EventManager::GetSoul(Vector3 currentPosition) {
+    Soul* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (const Ref<Soul>& ref : list_Soul) {
+        Soul* soul = ref.get();
+        if (!soul) continue;  // destroyed since it registered
+        // Aim a little above the soul's feet, at its glowing body.
+        if (!Calculator::ObjectInViewport(soul->GetPosition() + Vector3(0, 0.8f, 0))) continue;
+        Log::Info("카메라 내부에 영혼이 위치합니다.");
+        float d = Vector3::Distance(soul->GetPosition(), currentPosition);
+        if (d < bestDistance) {  // strict: the earlier soul wins a tie
+            bestDistance = d;
+            best = soul;
+        }
+    }
+    return best;
+}
+
+void EventManager::DeactiveSouls() {
+    Log::Warning("악귀와 영혼들이 비활성화됩니다.");
+    if (GhostWrap) GhostWrap->SetActive(false);
+    if (SoulWrap) SoulWrap->SetActive(false);
+    if (go_GhostBlack) go_GhostBlack->SetActive(false);
+}
+
+void EventManager::ActiveSouls(Vector3 ghostPosition) {
+    Log::Warning("악귀와 영혼들이 활성화됩니다.");
+    if (GhostWrap) GhostWrap->SetActive(true);
+    if (cs_Ghost) cs_Ghost->Activation(ghostPosition);
+    if (SoulWrap) SoulWrap->SetActive(true);
+}
+
+int EventManager::GetActivationSouls() {
+    int count = SoulWrap ? SoulWrap->transform()->childCount() : 0;
+    Log::Error("EventManager : 현재 영혼 수를 반환합니다. {0}", count);
+    return count;
+}
+
+void EventManager::ActiveGhostBlack() {
+    if (!go_GhostBlack || go_GhostBlack->activeSelf()) return;
+    // Easy has no black ghost at all.
+    if (DataSet::Instance().SettingValue.CurrentDiff == 0) return;
+    Log::Warning("검은 악귀를 활성화합니다.");
+    go_GhostBlack->SetActive(true);
+    if (auto* audio = AudioManager::instance.get()) {
+        audio->PlayEffectiveSound("GhostBlack", 1.0f, false);
+        audio->PlayEffectiveSound("ScaryImpact1", 1.0f, false);
+    }
+    if (auto* top = CustomUI::UI::topUI.get())
+        top->ShowNotice(LocalLanguageSetting::Instance().GetLocalText("Tip", "ActiveBlack2"), false, 5.0f);
+}
+
+void EventManager::DeActiveGhost() {
+    if (go_GhostBlack) go_GhostBlack->SetActive(false);
+    if (GhostWrap) GhostWrap->SetActive(false);
+    if (SoulWrap) SoulWrap->SetActive(false);
+}
+
+void EventManager::AscendedSoul() {
+    if (cs_Ghost) cs_Ghost->AscensededSoul();
+}
+
+// ---- Forwarding ------------------------------------------------------------------------
+
+void EventManager::CameraShake(float t, float force) {
+    if (cameraShaking) cameraShaking->Shake(t, force);
+}
+
+void EventManager::MusicBoxDestroy() {
+    if (musicboxSpawn) musicboxSpawn->MusicBoxDestroy();
+}
+
+void EventManager::DestroyMusicboxSpawner() {
+    if (musicboxSpawn) Destroy(musicboxSpawn->gameObject());
+}

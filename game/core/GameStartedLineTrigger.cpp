@@ -1,0 +1,28 @@
+#include "core/GameStartedLineTrigger.h"
+
+#include "core/GameManager.h"
+#include "engine/physics/Collider.h"
+#include "settings/LocalLanguageSetting.h"
+#include "ui/StaticUI.h"
+
+using namespace exposure;
+
+EXPOSURE_REGISTER(GameStartedLineTrigger)
+
+void GameStartedLineTrigger::Reflect(TypeBuilder<GameStartedLineTrigger>& t) {
+    t.Field("GameStarted", &GameStartedLineTrigger::GameStarted)
+        .Field("Key", &GameStartedLineTrigger::Key)
+        .Field("time", &GameStartedLineTrigger::time);
+}
+
+void GameStartedLineTrigger::OnTriggerEnter(Collider* other) {
+    if (!other || !other->CompareTag("Player")) return;
+    // Crossed during the tutorial or intro: stay in place and fire on a later crossing.
+    GameManager* gm = GameManager::Instance.get();
+    if (GameStarted && !(gm && gm->GameStarted)) return;
+    if (auto* lines = CustomUI::UI::staticUI.get()) {
+        lines->EnterLine(LocalLanguageSetting::Instance().GetLocalText("Tip", Key), time, false);
+        lines->ShowLine();
+    }
+    Destroy(gameObject());
+}

@@ -1,0 +1,92 @@
+#include "core/IntroSystem.h"
+
+#include "audio/AudioManager.h"
+#include "core/DataSet.h"
+#include "core/GameManager.h"
+#include "engine/render/Light.h"
+#include "settings/LocalLanguageSetting.h"
+#include "ui/StaticUI.h"
+#include "ui/TopUI.h"
+
+using namespace exposure;
+
+EXPOSURE_REGISTER(IntroSystem)
+
+void ObjectsActiveInfo::Reflect(TypeBuilder<ObjectsActiveInfo>& t) {
+    t.Field("obj", &ObjectsActiveInfo::obj).Field("active", &ObjectsActiveInfo::active);
+}
+
+void StepObjectInfo::Reflect(TypeBuilder<StepObjectInfo>& t) { t.Field("StepObejcts", &StepObjectInfo::StepObejcts); }
+
+void StepObjectInfo::SetObjects() {
+    for (const ObjectsActiveInfo& info : StepObejcts)
+        if (info.obj) info.obj->SetActive(info.active);
+}
+
+void IntroSystem::Reflect(TypeBuilder<IntroSystem>& t) {
+    t.Field("StepObejcts", &IntroSystem::StepObejcts)
+        .Field("obj_delete", &IntroSystem::obj_delete)
+        .Method("IntroStep", &IntroSystem::IntroStep)
+        .Method("Skip", &IntroSystem::Skip);
+}
+
+void IntroSystem::SetStep(int index) {
+    if (index >= 0 && index < static_cast<int>(StepObejcts.size())) StepObejcts[static_cast<size_t>(index)].SetObjects();
+}
+
+void IntroSystem::Line(const std::string& text, float time) {
+    if (auto* lines = CustomUI::UI::staticUI.get()) {
+        lines->EnterLine(text, time, false);
+        lines->ShowLine();
+    }
+}
+
+void IntroSystem::IntroStep(int step) {
+    // Past the last prepared step the intro is over.
+    if (step > static_cast<int>(StepObejcts.size()) - 1) {
+        Log::Info("Intro :: 다음 단계가 없습니다.");
+        step = -1;
+    }
+    Log::Info("Intro를 실행합니다.:: 다음 단계가 없습니다. {0}", step);
+    Active = true;
+
+    LocalLanguageSetting& lang = LocalLanguageSetting::Instance();
+    switch (step) {
+        case 0: {
+            Log::Warning("Intro Step 0 :: 플레이어 활성화 및 카메라 줍기");
+            RenderSettings::ambientLight = DataSet::Instance().GetDefaultColor();
+            if (auto* audio = AudioManager::instance.get()) {
+                audio->PlayEffectiveSound("Sigh", 1.0f, true);
+                audio->PlayBGMSound("AmbientScary");
+            }
+            if (auto* top = CustomUI::UI::topUI.get())
+                top->ShowNotice(lang.GetLocalText("Tip", "EnterTheMansion"), true, 5.0f);
+            Line(lang.GetLocalText("Main", "Intro1"), 3.0f);
+            Line(lang.GetLocalText("Main", "Intro2"), 5.0f);
+            SetStep(0);
+            break;
+        }
+        case 1: Line(lang.GetLocalText("Main", "Intro3"), 5.0f); SetStep(1); break;
+        case 2: Line(lang.GetLocalText("Main", "Intro4"), 5.0f); SetStep(2); break;
+        case 3: Line(lang.GetLocalText("Main", "Intro5"), 5.0f); SetStep(3); break;
+        case 4: Line(lang.GetLocalText("Main", "Intro6"), 5.0f); SetStep(4); break;
+        case 5: Line(lang.GetLocalText("Main", "Intro7"), 5.0f); SetStep(5); break;
+        case 6:
+        case 7:
+        case 8:
+        case 9: SetStep(step); break;
+        case -1:
+            for (const Ref<GameObject>& go : obj_delete)
+                if (go) Destroy(go.get());
+            if (auto* gm = GameManager::Instance.get()) gm->SkipTutorial();
+            break;
+        default: break;
+    }
+}
+
+void IntroSystem::Skip() {
+    // Straight into the mansion: the world as it stands after step 4.
+    SetStep(4);
+    Active = true;
+    Destroy(gameObject());
+}

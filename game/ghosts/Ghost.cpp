@@ -1,0 +1,29 @@
+#include "ghosts/Ghost.h"
+
+#include "audio/AudioManager.h"
+#include "core/EventManager.h"
+#include "engine/navigation/NavMeshAgent.h"
+
+using namespace exposure;
+
+EXPOSURE_REGISTER(Ghost)
+
+void Ghost::Reflect(TypeBuilder<Ghost>&) {}
+
+void Ghost::Awake() { _agent = GetComponent<NavMeshAgent>(); }
+
+void Ghost::Activation(Vector3 position) {
+    // The agent is off while we teleport, or it would re-plan from the old spot.
+    if (_agent) _agent->SetEnabled(false);
+    transform()->SetPosition(position);
+    if (auto* em = EventManager::instance.get()) em->CameraShake(2.0f, 0.25f);
+    if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", 1.1f, true);
+    if (_agent) _agent->SetEnabled(true);
+}
+
+void Ghost::AscensededSoul() {
+    Log::Info("영혼이 승천을 하여 속도가 빨라집니다.");
+    // Compounds: every ascension that keeps the game going makes it 15% faster.
+    if (_agent) _agent->speed *= 1.15f;
+    if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", 0.7f, true);
+}

@@ -1,0 +1,21 @@
+#include "ui/MobileControllerUI.h"
+
+#include "ui/UI.h"
+
+using namespace exposure;
+
+EXPOSURE_REGISTER(MobileControllerUI)
+
+void MobileControllerUI::Reflect(TypeBuilder<MobileControllerUI>& t) {
+    t.Field("V", &MobileControllerUI::V).Field("One", &MobileControllerUI::One).Field("Two", &MobileControllerUI::Two);
+}
+
+void MobileControllerUI::Awake() {
+    if (auto* old = CustomUI::UI::mobileControllerUI.get(); old && old != this) Destroy(old);
+    CustomUI::UI::mobileControllerUI = this;
+}
+
+void MobileControllerUI::AllDeactiveItem() {
+    for (GameObject* button : {V.get(), One.get(), Two.get()})
+        if (button) button->SetActive(false);
+}
