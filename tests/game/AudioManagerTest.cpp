@@ -271,7 +271,7 @@ TEST(AudioManager, TemplateHasEveryNameTheGamePlays) {
     AudioManager* am = AudioManager::instance.get();
     ASSERT_EQ(am->BgmSources.size(), 2u);
     am->PlayBGMSound("AmbientScary");
-    for (const char* name : {"Sigh", "GhostBlack", "ScaryImpact1", "DeepAmbient", "CameraShutter", "CameraUnequip"})
+    for (const char* name : {"Sigh", "GhostBlack", "ScaryImpact1", "DeepAmbient", "CameraShutter", "CameraUnequip", "GhostScream"})
         am->PlayEffectiveSound(name, 1.0f, true);
     am->PlayUISound("Hint", 1.0f);
     am->PlayUISound("Check", 1.0f);
