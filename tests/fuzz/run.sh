@@ -8,6 +8,9 @@ build="$root/build/fuzz"
 cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-4}"
 for target in "$build"/fuzz_*; do
+  # Only the programs: the logs of earlier runs sit beside them.
+  [[ "$target" == *.log ]] && continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name="$(basename "$target")"
   corpus_seed="$root/tests/fuzz/corpus/${name#fuzz_}"
   work="$build/corpus/${name#fuzz_}"
