@@ -127,7 +127,8 @@ void main() {
                     atten *= smoothstep(uLightSpot[i].x, uLightSpot[i].y, c);
                 }
             }
-            if (i == uShadowLight && uReceiveShadows > 0.5) atten *= ShadowFactor();
+            // The shadow lookup only where the flashlight reaches (inside its cone and range).
+            if (i == uShadowLight && uReceiveShadows > 0.5 && atten > 0.0) atten *= ShadowFactor();
             float ndl = max(dot(n, l), 0.0);
             vec3 h = normalize(l + v);
             diffuse += uLightColor[i].rgb * ndl * atten;
