@@ -127,7 +127,8 @@ void main() {
                     atten *= smoothstep(uLightSpot[i].x, uLightSpot[i].y, c);
                 }
             }
-            if (i == uShadowLight && uReceiveShadows > 0.5) atten *= ShadowFactor();
+            // The shadow lookup only where the flashlight reaches (inside its cone and range).
+            if (i == uShadowLight && uReceiveShadows > 0.5 && atten > 0.0) atten *= ShadowFactor();
             float ndl = max(dot(n, l), 0.0);
             vec3 h = normalize(l + v);
             diffuse += uLightColor[i].rgb * ndl * atten;
@@ -602,8 +603,13 @@ void RenderSystem::RenderFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, _width, _height);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The first camera's own clear covers the whole target; clearing before it as well would
+    // write every pixel (and every sample) twice.
+    auto first = std::find_if(_cameras.begin(), _cameras.end(), [](Camera* c) { return c->isActiveAndEnabled(); });
+    if (first == _cameras.end() || (*first)->clearFlags != CameraClearFlags::SolidColor) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
 
