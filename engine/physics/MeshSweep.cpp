@@ -94,10 +94,19 @@ constexpr double kReachSlack = 0.002;
 constexpr double kApproach = -1e-6;
 
 struct CulledMeshCast final : btTriangleConvexcastCallback {
+    struct Candidate {
+        btVector3 v[3];
+        double gap;
+        int part, index;
+    };
+    static constexpr int kMaxCandidates = 64;
+
     btCollisionWorld::ConvexResultCallback* result;
     const btCollisionObject* object;
     btVector3 segA, segB, dir;  // in the mesh's space
     btScalar radius, length;
+    Candidate candidates[kMaxCandidates];
+    int count = 0;
 
     CulledMeshCast(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
                    btCollisionWorld::ConvexResultCallback* r, const btCollisionObject* o, btScalar margin)
@@ -115,12 +124,38 @@ struct CulledMeshCast final : btTriangleConvexcastCallback {
         radius = capsule.getRadius() + margin;
     }
 
-    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override {
-        // A triangle that could only be met beyond the nearest hit so far cannot win.
-        const btScalar reach = length * std::min(m_hitFraction, result->m_closestHitFraction);
-        if (!CapsuleSweepMayHit(segA, segB, radius, dir, reach, triangle)) return;
+    // A triangle that could only be met beyond the nearest hit so far cannot win.
+    btScalar Reach() const { return length * result->m_closestHitFraction; }
+
+    void Cast(btVector3* triangle, int partId, int triangleIndex) {
         m_hitFraction = result->m_closestHitFraction;
         btTriangleConvexcastCallback::processTriangle(triangle, partId, triangleIndex);
+    }
+
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override {
+        double gap = 0;
+        if (!CapsuleSweepMayHit(segA, segB, radius, dir, Reach(), triangle, &gap)) return;
+        if (count == kMaxCandidates) {
+            Cast(triangle, partId, triangleIndex);
+            return;
+        }
+        Candidate& c = candidates[count++];
+        c.v[0] = triangle[0];
+        c.v[1] = triangle[1];
+        c.v[2] = triangle[2];
+        c.gap = gap;
+        c.part = partId;
+        c.index = triangleIndex;
+    }
+
+    void CastCandidates() {
+        std::sort(candidates, candidates + count, [](const Candidate& a, const Candidate& b) {
+            return a.gap != b.gap ? a.gap < b.gap : a.index < b.index;
+        });
+        for (int i = 0; i < count; ++i) {
+            if (candidates[i].gap > static_cast<double>(Reach()) + kReachSlack) break;  // and all after it
+            Cast(candidates[i].v, candidates[i].part, candidates[i].index);
+        }
     }
 
     btScalar reportHit(const btVector3& normal, const btVector3& point, btScalar fraction, int partId,
@@ -137,12 +172,15 @@ struct CulledMeshCast final : btTriangleConvexcastCallback {
 }  // namespace
 
 bool CapsuleSweepMayHit(const btVector3& a, const btVector3& b, btScalar radius, const btVector3& dir,
-                        btScalar reach, const btVector3* triangle) {
+                        btScalar reach, const btVector3* triangle, double* gap) {
     // Work around the segment's middle so that the numbers stay small.
     const D3 mid = (D3(a) + D3(b)) * 0.5;
     const D3 p = D3(a) - mid, q = D3(b) - mid;
     const D3 t0 = D3(triangle[0]) - mid, t1 = D3(triangle[1]) - mid, t2 = D3(triangle[2]) - mid;
-    if (SegmentCrossesTriangle(p, q, t0, t1, t2)) return true;
+    if (SegmentCrossesTriangle(p, q, t0, t1, t2)) {
+        if (gap) *gap = -static_cast<double>(radius);
+        return true;
+    }
 
     D3 bestS, bestT;
     double best = 1e300;
@@ -164,6 +202,7 @@ bool CapsuleSweepMayHit(const btVector3& a, const btVector3& b, btScalar radius,
         consider(s, t);
     }
     const double distance = std::sqrt(best);
+    if (gap) *gap = distance - radius;
     if (distance < 1e-7) return true;  // the core touches the triangle: let GJK decide
     if (distance - radius > static_cast<double>(reach) + kReachSlack) return false;
     const D3 n = (bestS - bestT) * (1.0 / distance);  // from the triangle towards the capsule
@@ -180,6 +219,7 @@ void SweepCapsuleAgainstMesh(const btCapsuleShape& capsule, const btTransform& f
     btVector3 boxMin, boxMax;
     capsule.getAabb(btTransform(toLocal.getBasis() * to.getBasis()), boxMin, boxMax);
     mesh->performConvexcast(&cast, toLocal * from.getOrigin(), toLocal * to.getOrigin(), boxMin, boxMax);
+    cast.CastCandidates();
 }
 
 }  // namespace exposure::physics_detail

@@ -12,12 +12,15 @@ namespace exposure::physics_detail {
 // within `reach` (plus a small tolerance) nor meet it while closing in on it: the distance
 // between two convex shapes, one translating, is a convex function of the travel, so a pair
 // that is not getting closer at the start never does.
+// When it may hit, `gap` (if given) receives the distance between the capsule's surface and
+// the triangle at the start: no travel shorter than that (less the tolerance) can touch it.
 bool CapsuleSweepMayHit(const btVector3& a, const btVector3& b, btScalar radius, const btVector3& dir,
-                        btScalar reach, const btVector3* triangle);
+                        btScalar reach, const btVector3* triangle, double* gap = nullptr);
 
 // Casts `capsule` from `from` to `to` against the triangle mesh of `object`, as
 // btCollisionWorld::objectQuerySingle does, skipping the triangles CapsuleSweepMayHit rules
-// out. Results go to `result` exactly as Bullet would report them.
+// out and casting the rest nearest first, so that a near hit rules out the triangles behind
+// it. Results go to `result` as Bullet would report them.
 void SweepCapsuleAgainstMesh(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
                              const btCollisionObject* object, btCollisionWorld::ConvexResultCallback& result);
 
