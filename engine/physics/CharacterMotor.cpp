@@ -7,6 +7,7 @@
 
 #include "BulletMath.h"
 #include "LayerMatrix.h"
+#include "MeshSweep.h"
 #include "PhysicsSystem.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
@@ -33,13 +34,23 @@ struct MoverSweep final : btCollisionWorld::ConvexResultCallback {
     int mask;
     btVector3 dir;
     SweepHit result;
+    // Static triangle meshes the broadphase found; swept after the rest with our own
+    // triangle culling (see MeshSweep.h).
+    static constexpr int kMaxMeshes = 8;
+    mutable const btCollisionObject* meshes[kMaxMeshes] = {};
+    mutable int meshCount = 0;
     MoverSweep(const btCollisionObject* s, int m, btVector3 d) : self(s), mask(m), dir(d) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == self) return false;
         auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
         if (!tag || tag->trigger) return false;
-        return (proxy->m_collisionFilterGroup & mask) != 0;
+        if ((proxy->m_collisionFilterGroup & mask) == 0) return false;
+        if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && meshCount < kMaxMeshes) {
+            meshes[meshCount++] = o;
+            return false;
+        }
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
@@ -99,7 +110,7 @@ struct SurfaceRay final : btCollisionWorld::ClosestRayResultCallback {
 
 struct Mover {
     btCollisionWorld& world;
-    btConvexShape* shape;
+    btCapsuleShape* shape;
     const btCollisionObject* self;
     int mask;
     float minWalkableY;
@@ -117,6 +128,7 @@ struct Mover {
         btTransform a(btQuaternion::getIdentity(), ToBt(from));
         btTransform b(btQuaternion::getIdentity(), ToBt(from + delta));
         world.convexSweepTest(shape, a, b, cb);
+        for (int i = 0; i < cb.meshCount; ++i) SweepCapsuleAgainstMesh(*shape, a, b, cb.meshes[i], cb);
         if (cb.result.hit) hits->push_back(cb.result);
         return cb.result;
     }
@@ -221,7 +233,8 @@ struct Mover {
 uint32_t PhysicsSystem::MoveController(CharacterController& cc, Vector3 delta, bool& grounded) {
     Flush();
     ColliderProxy* p = cc.proxy();
-    if (!p || !p->sweepShape) return 0;
+    if (!p || !p->sweepShape || p->sweepShape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return 0;
+    auto* sweepShape = static_cast<btCapsuleShape*>(p->sweepShape.get());
     Transform* t = cc.transform();
     const Vector3 offset = cc.center();
     const Vector3 start = t->position() + offset;
@@ -252,7 +265,7 @@ uint32_t PhysicsSystem::MoveController(CharacterController& cc, Vector3 delta, b
 
     bool sideHit = false;
     auto attempt = [&](Vector3 from, float lift, Vector3& out, uint32_t& flags, bool& onGround) {
-        Mover m{*_world, p->sweepShape.get(), self, mask, minWalkableY, footY + cc.stepOffset() + 0.01f, 0, &hits};
+        Mover m{*_world, sweepShape, self, mask, minWalkableY, footY + cc.stepOffset() + 0.01f, 0, &hits};
         Vector3 q = from;
         float up = lift + std::max(vertical, 0.0f);
         float lifted = 0;

@@ -4,7 +4,9 @@
 
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
+#include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/RawBullet.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "tests/support/TestWorld.h"
@@ -19,6 +21,7 @@ public:
     int collisionEnter = 0, collisionStay = 0, collisionExit = 0, controllerHits = 0;
     Vector3 firstNormal;
     Collider* lastOther = nullptr;
+    Collider* lastHit = nullptr;  // of the controller's own hits
     void OnTriggerEnter(Collider* c) override { ++triggerEnter; lastOther = c; }
     void OnTriggerStay(Collider*) override { ++triggerStay; }
     void OnTriggerExit(Collider* c) override { ++triggerExit; lastOther = c; }
@@ -28,7 +31,10 @@ public:
     }
     void OnCollisionStay(const Collision&) override { ++collisionStay; }
     void OnCollisionExit(const Collision&) override { ++collisionExit; }
-    void OnControllerColliderHit(const ControllerColliderHit&) override { ++controllerHits; }
+    void OnControllerColliderHit(const ControllerColliderHit& h) override {
+        ++controllerHits;
+        lastHit = h.collider;
+    }
 };
 
 BoxCollider* Box(TestWorld& tw, const std::string& name, Vector3 pos, Vector3 size, int layer = 0) {
@@ -377,6 +383,108 @@ TEST(CharacterMover, TeleportsWhileDisabledAndTriggersSeeIt) {
     EXPECT_EQ(rec->lastOther, p.cc);
     Walk(tw, p.cc, {1, 0, 0}, 5.0f, 1.0f);
     EXPECT_EQ(rec->triggerExit, 1);
+}
+
+// Triangle-mesh versions of the floor, step and wall above, floors in 0.6 m tiles the way the
+// house is built: the mover sweeps meshes with its own triangle culling.
+struct MeshBuilder {
+    std::vector<Vector3> vertices;
+    std::vector<int> indices;
+    void Quad(Vector3 o, Vector3 u, Vector3 v) {
+        int b = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), {o, o + u, o + u + v, o + v});
+        indices.insert(indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+    void Tiles(float y, float x0, float z0, int nx, int nz, float tile) {
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < nz; ++j)
+                Quad({x0 + i * tile, y, z0 + j * tile}, {0, 0, tile}, {tile, 0, 0});
+    }
+    void Box(Vector3 lo, Vector3 hi) {
+        Vector3 s = hi - lo;
+        Quad(lo, {0, s.y, 0}, {s.x, 0, 0});                          // -z
+        Quad({lo.x, lo.y, hi.z}, {s.x, 0, 0}, {0, s.y, 0});          // +z
+        Quad(lo, {0, 0, s.z}, {0, s.y, 0});                          // -x
+        Quad({hi.x, lo.y, lo.z}, {0, s.y, 0}, {0, 0, s.z});          // +x
+        Quad({lo.x, hi.y, lo.z}, {0, 0, s.z}, {s.x, 0, 0});          // top
+    }
+};
+
+TEST(CharacterMover, OnATessellatedMeshClimbsLowStepsAndStopsAtWalls) {
+    struct Case {
+        float step;
+        bool climbs;
+    };
+    for (Case c : {Case{0.2f, true}, Case{0.5f, false}}) {
+        TestWorld tw;
+        MeshBuilder m;
+        m.Tiles(0, -6, -6, 20, 24, 0.6f);  // z from -6 to 8.4
+        m.Box({-2, 0, 2}, {2, c.step, 4});     // a step across the walk
+        m.Box({-6, 0, 7}, {6, 3, 7.5f});       // a wall behind it
+        auto* mesh = tw.Add<MeshCollider>("House");
+        mesh->SetMesh(m.vertices, m.indices);
+        auto p = Player(tw, {0.3f, 0.1f, 0});  // feet off the tile corners
+        Walk(tw, p.cc, {1, 0, 0}, 0.0001f, 0.3f);
+        ASSERT_TRUE(p.cc->isGrounded()) << "step " << c.step;
+        EXPECT_NEAR(p.cc->transform()->position().y, p.cc->skinWidth(), 0.01f);
+        Walk(tw, p.cc, {0, 0, 1}, 3.0f, 3.0f);
+        Vector3 pos = p.cc->transform()->position();
+        if (c.climbs) {
+            // Up the step, down its far side and against the wall.
+            EXPECT_NEAR(pos.z, 7 - 0.4f - p.cc->skinWidth(), 0.03f);
+            EXPECT_NEAR(pos.y, p.cc->skinWidth(), 0.03f);
+            EXPECT_TRUE(p.cc->collisionFlags() & CollisionFlagsSides);
+        } else {
+            EXPECT_NEAR(pos.z, 2 - 0.4f - p.cc->skinWidth(), 0.03f) << "step " << c.step;
+            EXPECT_LT(pos.y, 0.15f);
+        }
+        EXPECT_TRUE(p.cc->isGrounded()) << "step " << c.step;
+        EXPECT_GT(p.rec->controllerHits, 0);
+        EXPECT_EQ(p.rec->lastHit, mesh);
+    }
+}
+
+// The mover skips a triangle without casting only when Bullet's own cast would not report a
+// hit the mover keeps; checked on floors, walls and odd triangles all around the capsule.
+TEST(CharacterMover, TriangleCullNeverSkipsAHitBulletWouldReport) {
+    const float radius = 0.43f, height = 2.66f;
+    const Vector3 center(9.3f, height * 0.5f + 0.0005f, 9.1f);  // resting just above y = 0
+    // The floor right under a sideways move, and under a move down.
+    const Vector3 under[3] = {{9, 0, 8.8f}, {9, 0, 9.4f}, {9.6f, 0, 9.4f}};
+    EXPECT_TRUE(physics_bench::CompareTriangleSweep(center, radius, height, {0.08f, 0, 0.01f}, under).culled);
+    auto down = physics_bench::CompareTriangleSweep(center, radius, height, {0, -0.05f, 0}, under);
+    EXPECT_FALSE(down.culled);
+    EXPECT_TRUE(down.hit);
+
+    Random::InitState(11);
+    int hits = 0, culled = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Vector3 tri[3];
+        const int kind = i % 3;
+        Vector3 o = center + Vector3(Random::Range(-1.2f, 1.2f), Random::Range(-1.6f, 1.6f), Random::Range(-1.2f, 1.2f));
+        if (kind == 0) {  // a floor tile at the feet
+            o.y = Random::Range(-0.05f, 0.05f);
+            tri[0] = o;
+            tri[1] = o + Vector3(0.6f, 0, 0);
+            tri[2] = o + Vector3(0.6f, 0, 0.6f);
+        } else if (kind == 1) {  // a wall
+            tri[0] = o;
+            tri[1] = o + Vector3(0, 0.6f, 0);
+            tri[2] = o + Vector3(Random::Range(-0.6f, 0.6f), 0, Random::Range(-0.6f, 0.6f));
+        } else {
+            for (auto& v : tri) v = o + Random::insideUnitSphere() * 0.8f;
+        }
+        Vector3 delta = Random::insideUnitSphere() * 0.15f;
+        if (i % 4 == 0) delta.y = 0;                       // sideways passes
+        if (i % 4 == 1) delta = {0, -Random::Range(0.0f, 0.06f) - 0.001f, 0};  // ground probes
+        if (delta.sqrMagnitude() < 1e-6f) continue;
+        auto r = physics_bench::CompareTriangleSweep(center, radius, height, delta, tri);
+        hits += r.hit;
+        culled += r.culled;
+        EXPECT_FALSE(r.hit && r.culled) << "case " << i << " fraction " << r.fraction;
+    }
+    EXPECT_GT(hits, 100);  // the cases do reach the triangles
+    EXPECT_GT(culled, 1000);
 }
 
 }  // namespace
