@@ -161,6 +161,9 @@ bool InputActionAsset::Parse(const std::string& text, const std::string& label, 
     } catch (const json::parse_error& e) {
         error = label + ": bad JSON at byte " + std::to_string(e.byte) + ": " + e.what();
         return false;
+    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
+        error = label + ": " + e.what();
+        return false;
     }
     InputActionAsset result;
     std::string where = label;

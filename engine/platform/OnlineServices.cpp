@@ -80,6 +80,9 @@ OnlineConfig OnlineConfig::Parse(const std::string& text, const std::string& lab
         if (auto p = what.find("]: "); p != std::string::npos) what = what.substr(p + 3);
         errors.push_back(label + ":" + std::to_string(LineAt(text, e.byte > 0 ? e.byte - 1 : 0)) + ": " + what);
         return c;
+    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
+        errors.push_back(label + ": " + e.what());
+        return c;
     }
     if (!doc.is_object()) {
         errors.push_back(label + ":1: the online configuration is one object");

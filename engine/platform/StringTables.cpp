@@ -66,6 +66,9 @@ bool StringTables::LoadTable(std::string_view text, const std::string& label, st
         if (auto p = what.find("]: "); p != std::string::npos) what = what.substr(p + 3);
         fail(e.byte > 0 ? e.byte - 1 : 0, "not valid JSON: " + what);
         return false;
+    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
+        fail(0, std::string("not readable: ") + e.what());
+        return false;
     }
     if (!doc.is_object()) {
         fail(0, "a table file holds one object with \"entries\"");

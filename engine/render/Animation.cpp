@@ -779,7 +779,7 @@ bool ReadAnimationFile(const std::string& path, const char* kind, json& out, std
     ss << in.rdbuf();
     try {
         out = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // bad syntax, or a number too large to hold
         error = file + ": " + e.what();
         return false;
     }

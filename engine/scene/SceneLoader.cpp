@@ -197,6 +197,8 @@ ParsedFile SceneLoader::ParseText(const std::string& text, const std::string& la
         auto colon = what.find(": ");
         std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
         throw SceneLoadError(label + ":" + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + reason);
+    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
+        throw SceneLoadError(label + ": " + e.what());
     }
 }
 

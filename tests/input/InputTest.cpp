@@ -73,6 +73,7 @@ TEST(ActionMap, DamagedFilesAreRejectedWithTheirPlace) {
         {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\" }, { \"name\": \"A\" } ] } ] }", "duplicate"},
         {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\", \"bindings\": [ { \"composite\": \"2DVector\" } ] } ] } ] }",
          "composite"},
+        {"[1111122222222e05555555]", "out_of_range"},  // a number too large to hold: refused, not thrown
     };
     for (const Case& c : cases) {
         InputActionAsset asset;

@@ -140,6 +140,7 @@ TEST(Loader, DamagedFilesNameFileObjectAndFieldAndLoadNothing) {
         {R"({"objects": [ {"name": "A", "tag": "Ghost"} ]})", "unknown tag 'Ghost'"},
         {R"({"objects": [ {"name": "A", "colour": 1} ]})", "unknown key 'colour'"},
         {R"({"objects": {}})", "\"objects\" must be a list"},
+        {R"({"objects": [ {"name": "A", "position": [1e99999, 0, 0]} ]})", "Bad.json: [json.exception.out_of_range"},
     };
     for (const auto& c : cases) {
         TestWorld tw;

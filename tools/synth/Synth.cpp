@@ -298,6 +298,8 @@ Sound Render(const std::string& recipeText, const std::string& label) {
         int line = 1 + static_cast<int>(std::count(recipeText.begin(),
                                                    recipeText.begin() + static_cast<std::ptrdiff_t>(std::min(at, recipeText.size())), '\n'));
         throw RecipeError(label + ":" + std::to_string(line) + ": not valid JSON");
+    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
+        throw RecipeError(label + ": " + e.what());
     }
     if (!r.is_object()) throw RecipeError(label + ": a recipe is one object");
     try {
