@@ -171,69 +171,74 @@ bool InputActionAsset::Parse(const std::string& text, const std::string& label, 
         error = where + ": " + what;
         return false;
     };
-    if (!doc.is_object() || !doc.contains("maps") || !doc["maps"].is_array()) return fail("expected an object with a \"maps\" array");
-    for (size_t mi = 0; mi < doc["maps"].size(); ++mi) {
-        const json& jm = doc["maps"][mi];
-        where = label + ": maps[" + std::to_string(mi) + "]";
-        if (!jm.is_object() || !jm.contains("name") || !jm["name"].is_string()) return fail("a map needs a \"name\"");
-        if (!jm.contains("actions") || !jm["actions"].is_array()) return fail("a map needs an \"actions\" array");
-        InputActionMap map;
-        map.name = jm["name"].get<std::string>();
-        for (size_t ai = 0; ai < jm["actions"].size(); ++ai) {
-            const json& ja = jm["actions"][ai];
-            where = label + ": " + map.name + ".actions[" + std::to_string(ai) + "]";
-            if (!ja.is_object() || !ja.contains("name") || !ja["name"].is_string()) return fail("an action needs a \"name\"");
-            InputAction action;
-            action.name = ja["name"].get<std::string>();
-            action.messageName = "On" + action.name;
-            where = label + ": " + map.name + "/" + action.name;
-            if (map.FindAction(action.name)) return fail("duplicate action");
-            std::string type = ja.value("type", std::string("Button"));
-            if (type == "Button") action.type = InputActionType::Button;
-            else if (type == "Value") action.type = InputActionType::Value;
-            else if (type == "Vector2") action.type = InputActionType::Vector2;
-            else return fail("unknown type '" + type + "' (Button, Value or Vector2)");
-            if (ja.contains("bindings") && !ja["bindings"].is_array()) return fail("\"bindings\" must be an array");
-            const json noBindings = json::array();
-            const json& jbs = ja.contains("bindings") ? ja["bindings"] : noBindings;
-            for (size_t bi = 0; bi < jbs.size(); ++bi) {
-                const json& jb = jbs[bi];
-                where = label + ": " + map.name + "/" + action.name + ".bindings[" + std::to_string(bi) + "]";
-                if (!jb.is_object()) return fail("a binding must be an object");
-                InputBinding binding;
-                if (jb.contains("composite")) {
-                    if (jb["composite"] != "2DVector") return fail("unknown composite (only 2DVector)");
-                    binding.composite = true;
-                    binding.controls.resize(4);
-                    const char* parts[] = {"up", "down", "left", "right"};
-                    bool any = false;
-                    for (size_t p = 0; p < 4; ++p) {
-                        if (!jb.contains(parts[p])) continue;
-                        if (!jb[parts[p]].is_string()) return fail(std::string(parts[p]) + " must be a control path");
+    // Any value of the wrong kind that a check below misses is refused, never thrown out.
+    try {
+        if (!doc.is_object() || !doc.contains("maps") || !doc["maps"].is_array()) return fail("expected an object with a \"maps\" array");
+        for (size_t mi = 0; mi < doc["maps"].size(); ++mi) {
+            const json& jm = doc["maps"][mi];
+            where = label + ": maps[" + std::to_string(mi) + "]";
+            if (!jm.is_object() || !jm.contains("name") || !jm["name"].is_string()) return fail("a map needs a \"name\"");
+            if (!jm.contains("actions") || !jm["actions"].is_array()) return fail("a map needs an \"actions\" array");
+            InputActionMap map;
+            map.name = jm["name"].get<std::string>();
+            for (size_t ai = 0; ai < jm["actions"].size(); ++ai) {
+                const json& ja = jm["actions"][ai];
+                where = label + ": " + map.name + ".actions[" + std::to_string(ai) + "]";
+                if (!ja.is_object() || !ja.contains("name") || !ja["name"].is_string()) return fail("an action needs a \"name\"");
+                InputAction action;
+                action.name = ja["name"].get<std::string>();
+                action.messageName = "On" + action.name;
+                where = label + ": " + map.name + "/" + action.name;
+                if (map.FindAction(action.name)) return fail("duplicate action");
+                std::string type = ja.value("type", std::string("Button"));
+                if (type == "Button") action.type = InputActionType::Button;
+                else if (type == "Value") action.type = InputActionType::Value;
+                else if (type == "Vector2") action.type = InputActionType::Vector2;
+                else return fail("unknown type '" + type + "' (Button, Value or Vector2)");
+                if (ja.contains("bindings") && !ja["bindings"].is_array()) return fail("\"bindings\" must be an array");
+                const json noBindings = json::array();
+                const json& jbs = ja.contains("bindings") ? ja["bindings"] : noBindings;
+                for (size_t bi = 0; bi < jbs.size(); ++bi) {
+                    const json& jb = jbs[bi];
+                    where = label + ": " + map.name + "/" + action.name + ".bindings[" + std::to_string(bi) + "]";
+                    if (!jb.is_object()) return fail("a binding must be an object");
+                    InputBinding binding;
+                    if (jb.contains("composite")) {
+                        if (jb["composite"] != "2DVector") return fail("unknown composite (only 2DVector)");
+                        binding.composite = true;
+                        binding.controls.resize(4);
+                        const char* parts[] = {"up", "down", "left", "right"};
+                        bool any = false;
+                        for (size_t p = 0; p < 4; ++p) {
+                            if (!jb.contains(parts[p])) continue;
+                            if (!jb[parts[p]].is_string()) return fail(std::string(parts[p]) + " must be a control path");
+                            std::string e;
+                            if (!ParseControlPath(jb[parts[p]].get<std::string>(), binding.controls[p], e)) return fail(e);
+                            any = true;
+                        }
+                        if (!any) return fail("a composite needs at least one of up, down, left, right");
+                    } else {
+                        if (!jb.contains("path") || !jb["path"].is_string()) return fail("a binding needs a \"path\"");
+                        InputControl c;
                         std::string e;
-                        if (!ParseControlPath(jb[parts[p]].get<std::string>(), binding.controls[p], e)) return fail(e);
-                        any = true;
+                        if (!ParseControlPath(jb["path"].get<std::string>(), c, e)) return fail(e);
+                        binding.controls.push_back(std::move(c));
                     }
-                    if (!any) return fail("a composite needs at least one of up, down, left, right");
-                } else {
-                    if (!jb.contains("path") || !jb["path"].is_string()) return fail("a binding needs a \"path\"");
-                    InputControl c;
-                    std::string e;
-                    if (!ParseControlPath(jb["path"].get<std::string>(), c, e)) return fail(e);
-                    binding.controls.push_back(std::move(c));
+                    if (jb.contains("scale")) {
+                        const json& s = jb["scale"];
+                        if (s.is_number()) binding.scale = {s.get<float>(), s.get<float>()};
+                        else if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number())
+                            binding.scale = {s[0].get<float>(), s[1].get<float>()};
+                        else return fail("\"scale\" must be a number or [x, y]");
+                    }
+                    action.bindings.push_back(std::move(binding));
                 }
-                if (jb.contains("scale")) {
-                    const json& s = jb["scale"];
-                    if (s.is_number()) binding.scale = {s.get<float>(), s.get<float>()};
-                    else if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number())
-                        binding.scale = {s[0].get<float>(), s[1].get<float>()};
-                    else return fail("\"scale\" must be a number or [x, y]");
-                }
-                action.bindings.push_back(std::move(binding));
+                map.actions.push_back(std::move(action));
             }
-            map.actions.push_back(std::move(action));
+            result.maps.push_back(std::move(map));
         }
-        result.maps.push_back(std::move(map));
+    } catch (const json::exception& e) {
+        return fail(std::string("unexpected value: ") + e.what());
     }
     out = std::move(result);
     return true;

@@ -74,6 +74,7 @@ TEST(ActionMap, DamagedFilesAreRejectedWithTheirPlace) {
         {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\", \"bindings\": [ { \"composite\": \"2DVector\" } ] } ] } ] }",
          "composite"},
         {"[1111122222222e05555555]", "out_of_range"},  // a number too large to hold: refused, not thrown
+        {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\", \"type\": [] } ] } ] }", "P/A: unexpected value"},
     };
     for (const Case& c : cases) {
         InputActionAsset asset;
