@@ -13,7 +13,9 @@
 
 #include <cstring>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <string>
 #include <unordered_map>
 
 #include "Camera.h"
@@ -31,119 +33,167 @@ namespace exposure {
 namespace {
 constexpr int kMaxLights = 16;
 
-const char* kLitVS = R"(#version 330 core
+// The lit shader is built per draw from the features it needs (see LitKey): the software
+// rasteriser runs every instruction of a shader for every pixel, and masks rather than skips
+// most branches, so a material without a texture or highlight, an object two lights reach and
+// a scene without fog must not pay for the rest. Each option below also drops the varyings it
+// would need, which is what triangle setup pays for.
+const char* kLitCommon = R"(
+layout(std140) uniform Frame {
+    mat4 uViewProj;
+    mat4 uShadowMat;
+    vec4 uCamPos;
+    vec4 uAmbient;
+    vec4 uFogColor;
+    vec4 uFogParams;  // density, start, end
+    vec4 uShadowParams;  // strength
+};
+)";
+
+const char* kLitVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
-uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
-uniform mat4 uShadowMat;
 uniform vec2 uTiling;
+#ifdef NEEDS_WORLD
 out vec3 vWorld;
+#endif
+#ifndef UNLIT
 out vec3 vNormal;
+#endif
+#ifdef TEXTURED
 out vec2 vUV;
+#endif
+#ifdef VERTEX_COLOR
 out vec4 vColor;
+#endif
+#ifdef SHADOW
 out vec4 vShadow;
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
+#ifdef NEEDS_WORLD
     vWorld = w.xyz;
+#endif
+#ifndef UNLIT
     vNormal = uNormalMat * aNormal;
+#endif
+#ifdef TEXTURED
     vUV = aUV * uTiling;
+#endif
+#ifdef VERTEX_COLOR
     vColor = aColor;
+#endif
+#ifdef SHADOW
     vShadow = uShadowMat * w;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
-const char* kLitFS = R"(#version 330 core
-#define MAX_LIGHTS 16
+const char* kLitFS = R"(
+#ifdef NEEDS_WORLD
 in vec3 vWorld;
+#endif
+#ifndef UNLIT
 in vec3 vNormal;
+#endif
+#ifdef TEXTURED
 in vec2 vUV;
+uniform sampler2D uTex;
+#endif
+#ifdef VERTEX_COLOR
 in vec4 vColor;
+#endif
+#ifdef SHADOW
 in vec4 vShadow;
+uniform sampler2DShadow uShadowMap;
+#endif
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform sampler2D uTex;
-uniform float uUnlit;
 uniform float uSmooth;
-uniform float uReceiveShadows;
-uniform vec3 uAmbient;
-uniform vec3 uCamPos;
-uniform int uFogMode;
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;
-uniform int uLightCount;
-uniform int uLightMask;  // lights that can reach this object
-uniform vec4 uLightPos[MAX_LIGHTS];
-uniform vec4 uLightDir[MAX_LIGHTS];
-uniform vec4 uLightColor[MAX_LIGHTS];
-uniform vec2 uLightSpot[MAX_LIGHTS];
-uniform sampler2DShadow uShadowMap;
-uniform int uShadowLight;
-uniform float uShadowStrength;
-uniform float uShadowTexel;
+#if LIGHTS > 0
+// Per object, only the lights that reach it; with shadows, the shadowed light comes first.
+// Position w is 1 for point and spot lights; a directional light stores its reversed
+// direction with w 0. Direction w is 1 / range^2 (0 for directional light), and the spot
+// terms map the cosine to the cone's smooth edge (0 and 1 for a light without a cone).
+uniform vec4 uLightPos[LIGHTS];
+uniform vec4 uLightDir[LIGHTS];
+uniform vec3 uLightColor[LIGHTS];
+uniform vec2 uLightSpot[LIGHTS];
+#endif
 out vec4 fragColor;
 
+#ifdef SHADOW
 float ShadowFactor() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (vShadow.w <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     // One comparison: the linear-filtered shadow sampler already blends a 2x2 footprint.
-    float s = texture(uShadowMap, p);
-    return mix(1.0, s, uShadowStrength);
+    return mix(1.0, texture(uShadowMap, p), uShadowParams.x);
 }
+#endif
 
 void main() {
-    vec4 albedo = uColor * vColor * texture(uTex, vUV);
-    vec3 color;
-    if (uUnlit > 0.5) {
-        color = albedo.rgb + uEmission;
-    } else {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 v = normalize(uCamPos - vWorld);
-        vec3 diffuse = uAmbient;
-        vec3 spec = vec3(0.0);
-        float shininess = mix(8.0, 96.0, uSmooth);
-        for (int i = 0; i < uLightCount; ++i) {
-            if ((uLightMask & (1 << i)) == 0) continue;
-            vec3 l;
-            float atten = 1.0;
-            int type = int(uLightPos[i].w);
-            if (type == 1) {
-                l = -uLightDir[i].xyz;
-            } else {
-                vec3 d = uLightPos[i].xyz - vWorld;
-                float dist = length(d);
-                l = d / max(dist, 1e-4);
-                float r = dist / uLightDir[i].w;
-                // Smooth inverse-square-like falloff that reaches zero at the range.
-                float window = clamp(1.0 - r * r * r * r, 0.0, 1.0);
-                atten = window * window / (1.0 + 25.0 * r * r);
-                if (type == 0) {
-                    float c = dot(-l, uLightDir[i].xyz);
-                    atten *= smoothstep(uLightSpot[i].x, uLightSpot[i].y, c);
-                }
-            }
-            // The shadow lookup only where the flashlight reaches (inside its cone and range).
-            if (i == uShadowLight && uReceiveShadows > 0.5 && atten > 0.0) atten *= ShadowFactor();
-            float ndl = max(dot(n, l), 0.0);
-            vec3 h = normalize(l + v);
-            diffuse += uLightColor[i].rgb * ndl * atten;
-            spec += uLightColor[i].rgb * pow(max(dot(n, h), 0.0), shininess) * atten * uSmooth * ndl;
-        }
-        color = albedo.rgb * diffuse + spec + uEmission;
+    vec4 albedo = uColor;
+#ifdef VERTEX_COLOR
+    albedo *= vColor;
+#endif
+#ifdef TEXTURED
+    albedo *= texture(uTex, vUV);
+#endif
+#ifdef UNLIT
+    vec3 color = albedo.rgb + uEmission;
+#else
+    vec3 n = normalize(vNormal);
+    n = gl_FrontFacing ? n : -n;
+    vec3 diffuse = uAmbient.rgb;
+#ifdef SPECULAR
+    vec3 v = normalize(uCamPos.xyz - vWorld);
+    vec3 spec = vec3(0.0);
+    float shininess = mix(8.0, 96.0, uSmooth);
+#endif
+#if LIGHTS > 0
+    for (int i = 0; i < LIGHTS; ++i) {
+        vec3 d = uLightPos[i].xyz - vWorld * uLightPos[i].w;
+        float dist2 = max(dot(d, d), 1e-8);
+        vec3 l = d * inversesqrt(dist2);
+        // Smooth inverse-square-like falloff that reaches zero at the range.
+        float r2 = dist2 * uLightDir[i].w;
+        float window = clamp(1.0 - r2 * r2, 0.0, 1.0);
+        float atten = window * window / (1.0 + 25.0 * r2);
+        float t = clamp(dot(-l, uLightDir[i].xyz) * uLightSpot[i].x + uLightSpot[i].y, 0.0, 1.0);
+        atten *= t * t * (3.0 - 2.0 * t);
+#ifdef SHADOW
+        // The shadow lookup only where the shadowed light reaches (inside its cone and range).
+        if (i == 0 && atten > 0.0) atten *= ShadowFactor();
+#endif
+        float ndl = max(dot(n, l), 0.0) * atten;
+        diffuse += uLightColor[i] * ndl;
+#ifdef SPECULAR
+        vec3 h = normalize(l + v);
+        spec += uLightColor[i] * (pow(max(dot(n, h), 0.0), shininess) * ndl);
+#endif
     }
-    if (uFogMode > 0) {
-        float dist = length(uCamPos - vWorld);
-        float f;
-        if (uFogMode == 1) f = clamp((uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
-        else if (uFogMode == 2) f = exp(-uFogParams.x * dist);
-        else f = exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
-        color = mix(uFogColor, color, f);
-    }
+#endif
+    vec3 color = albedo.rgb * diffuse + uEmission;
+#ifdef SPECULAR
+    color += spec * uSmooth;
+#endif
+#endif
+#if FOG > 0
+    float dist = length(uCamPos.xyz - vWorld);
+#if FOG == 1
+    float f = clamp((uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+#elif FOG == 2
+    float f = exp(-uFogParams.x * dist);
+#else
+    float f = exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
+#endif
+    color = mix(uFogColor.rgb, color, f);
+#endif
     fragColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / 2.2)), albedo.a);
 }
 )";
@@ -279,17 +329,60 @@ struct DrawItem {
     float distance;
 };
 
-struct LitUniforms {
-    GLint model, viewProj, normalMat, shadowMat, tiling, color, emission, tex, unlit, smooth, receiveShadows, ambient,
-        camPos, fogMode, fogColor, fogParams, lightCount, lightPos, lightDir, lightColor, lightSpot, shadowMap,
-        shadowLight, shadowStrength, shadowTexel;
+// What a draw's lit shader has to do; one program per combination in use, built on first use.
+struct LitKey {
+    bool unlit = false, textured = false, vertexColor = false, specular = false, shadow = false;
+    int fog = 0;     // 0 none, 1 linear, 2 exponential, 3 exponential squared
+    int lights = 0;  // lights evaluated per pixel
+    uint32_t Pack() const {
+        return static_cast<uint32_t>(unlit) | static_cast<uint32_t>(textured) << 1 |
+               static_cast<uint32_t>(vertexColor) << 2 | static_cast<uint32_t>(specular) << 3 |
+               static_cast<uint32_t>(shadow) << 4 | static_cast<uint32_t>(fog) << 5 |
+               static_cast<uint32_t>(lights) << 7;
+    }
+    std::string Defines() const {
+        std::string d = "#version 330 core\n";
+        if (unlit) d += "#define UNLIT\n";
+        if (textured) d += "#define TEXTURED\n";
+        if (vertexColor) d += "#define VERTEX_COLOR\n";
+        if (specular) d += "#define SPECULAR\n";
+        if (shadow) d += "#define SHADOW\n";
+        if (!unlit || fog > 0) d += "#define NEEDS_WORLD\n";
+        d += "#define FOG " + std::to_string(fog) + "\n#define LIGHTS " + std::to_string(lights) + "\n";
+        return d;
+    }
 };
+
+// Per-frame values shared by every lit program (std140 layout of the Frame block).
+struct FrameBlock {
+    float viewProj[16];
+    float shadowMat[16];
+    float camPos[4];
+    float ambient[4];
+    float fogColor[4];
+    float fogParams[4];
+    float shadowParams[4];
+};
+
+struct LitProgram {
+    GLuint program = 0;
+    GLint model = -1, normalMat = -1, tiling = -1, color = -1, emission = -1, smooth = -1;
+    GLint lightPos = -1, lightDir = -1, lightColor = -1, lightSpot = -1;
+    // What was last given to this program, so unchanged values are not sent again.
+    int64_t frame = -1;
+    const Material* material = nullptr;
+    uint32_t lights = ~0u;
+};
+
+constexpr GLuint kFrameBinding = 0;
 }  // namespace
 
 struct RenderSystem::Backend {
-    GLuint lit = 0, shadow = 0, particle = 0, overlay = 0;
-    LitUniforms u{};
-    GLint lightMask = -1, shadowModel = -1, shadowViewProj = -1, particleViewProj = -1, overlayScreen = -1, overlayTex = -1;
+    GLuint shadow = 0, particle = 0, overlay = 0;
+    std::unordered_map<uint32_t, LitProgram> litPrograms;
+    GLuint frameUbo = 0;
+    int64_t passes = 0;  // lit passes drawn, one per camera and frame
+    GLint shadowModel = -1, shadowViewProj = -1, particleViewProj = -1, overlayScreen = -1, overlayTex = -1;
     // Targets.
     int width = 0, height = 0, samples = 0;
     GLuint fboMS = 0, colorMS = 0, depthMS = 0;
@@ -326,8 +419,39 @@ struct RenderSystem::Backend {
         glDeleteBuffers(1, &overlayVbo);
         glDeleteBuffers(1, &overlayEbo);
         glDeleteTextures(1, &white);
-        for (GLuint p : {lit, shadow, particle, overlay})
+        for (auto& [key, p] : litPrograms)
+            if (p.program) glDeleteProgram(p.program);
+        if (frameUbo) glDeleteBuffers(1, &frameUbo);
+        for (GLuint p : {shadow, particle, overlay})
             if (p) glDeleteProgram(p);
+    }
+
+    // The program for a combination of features; 0 when it does not build (reported once).
+    LitProgram& Lit(const LitKey& key) {
+        auto [it, fresh] = litPrograms.try_emplace(key.Pack());
+        LitProgram& p = it->second;
+        if (!fresh) return p;
+        std::string head = key.Defines();
+        std::string vs = head + kLitCommon + kLitVS, fs = head + kLitCommon + kLitFS;
+        p.program = Link(vs.c_str(), fs.c_str(), "lit");
+        if (!p.program) return p;
+        GLuint blockIndex = glGetUniformBlockIndex(p.program, "Frame");
+        if (blockIndex != GL_INVALID_INDEX) glUniformBlockBinding(p.program, blockIndex, kFrameBinding);
+        auto L = [&](const char* n) { return glGetUniformLocation(p.program, n); };
+        p.model = L("uModel");
+        p.normalMat = L("uNormalMat");
+        p.tiling = L("uTiling");
+        p.color = L("uColor");
+        p.emission = L("uEmission");
+        p.smooth = L("uSmooth");
+        p.lightPos = L("uLightPos");
+        p.lightDir = L("uLightDir");
+        p.lightColor = L("uLightColor");
+        p.lightSpot = L("uLightSpot");
+        glUseProgram(p.program);
+        glUniform1i(L("uTex"), 0);
+        glUniform1i(L("uShadowMap"), 1);
+        return p;
     }
 
     void DeleteTargets() {
@@ -525,17 +649,16 @@ void RenderSystem::BackendDeleter::operator()(Backend* b) const { delete b; }
 bool RenderSystem::StartBackend() {
     _backend.reset(new Backend());
     Backend& b = *_backend;
-    b.lit = Link(kLitVS, kLitFS, "lit");
     b.shadow = Link(kShadowVS, kShadowFS, "shadow");
     b.particle = Link(kParticleVS, kParticleFS, "particle");
     b.overlay = Link(kOverlayVS, kOverlayFS, "overlay");
-    if (!b.lit || !b.shadow || !b.particle || !b.overlay) return false;
-    auto L = [&](const char* n) { return glGetUniformLocation(b.lit, n); };
-    b.u = {L("uModel"), L("uViewProj"), L("uNormalMat"), L("uShadowMat"), L("uTiling"), L("uColor"), L("uEmission"),
-           L("uTex"), L("uUnlit"), L("uSmooth"), L("uReceiveShadows"), L("uAmbient"), L("uCamPos"), L("uFogMode"),
-           L("uFogColor"), L("uFogParams"), L("uLightCount"), L("uLightPos"), L("uLightDir"), L("uLightColor"),
-           L("uLightSpot"), L("uShadowMap"), L("uShadowLight"), L("uShadowStrength"), L("uShadowTexel")};
-    b.lightMask = L("uLightMask");
+    if (!b.shadow || !b.particle || !b.overlay) return false;
+    // The plainest lit program, built now so a driver that cannot build it fails at start.
+    if (!b.Lit(LitKey{}).program) return false;
+    glGenBuffers(1, &b.frameUbo);
+    glBindBuffer(GL_UNIFORM_BUFFER, b.frameUbo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, b.frameUbo);
     b.shadowModel = glGetUniformLocation(b.shadow, "uModel");
     b.shadowViewProj = glGetUniformLocation(b.shadow, "uViewProj");
     b.particleViewProj = glGetUniformLocation(b.particle, "uViewProj");
@@ -731,71 +854,137 @@ void RenderSystem::RenderFrame() {
         std::sort(b.transparent.begin(), b.transparent.end(),
                   [](const DrawItem& x, const DrawItem& y) { return x.distance > y.distance; });
 
-        glUseProgram(b.lit);
-        glUniformMatrix4fv(b.u.viewProj, 1, GL_FALSE, vp.m);
-        glUniformMatrix4fv(b.u.shadowMat, 1, GL_FALSE, shadowMat.m);
+        // Values every lit program reads this pass.
+        FrameBlock fb{};
+        std::memcpy(fb.viewProj, vp.m, sizeof fb.viewProj);
+        std::memcpy(fb.shadowMat, shadowMat.m, sizeof fb.shadowMat);
+        fb.camPos[0] = eye.x, fb.camPos[1] = eye.y, fb.camPos[2] = eye.z;
         Vector3 amb = Linear(RenderSettings::ambientLight);
-        glUniform3f(b.u.ambient, amb.x, amb.y, amb.z);
-        glUniform3f(b.u.camPos, eye.x, eye.y, eye.z);
-        int fogMode = !RenderSettings::fog ? 0 : static_cast<int>(RenderSettings::fogMode) + 1;
-        glUniform1i(b.u.fogMode, fogMode);
+        fb.ambient[0] = amb.x, fb.ambient[1] = amb.y, fb.ambient[2] = amb.z;
         Vector3 fc = Linear(RenderSettings::fogColor);
-        glUniform3f(b.u.fogColor, fc.x, fc.y, fc.z);
-        glUniform3f(b.u.fogParams, RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
-        float lpos[kMaxLights * 4] = {}, ldir[kMaxLights * 4] = {}, lcol[kMaxLights * 4] = {}, lspot[kMaxLights * 2] = {};
-        for (size_t i = 0; i < b.chosenLights.size(); ++i) {
+        fb.fogColor[0] = fc.x, fb.fogColor[1] = fc.y, fb.fogColor[2] = fc.z;
+        fb.fogParams[0] = RenderSettings::fogDensity, fb.fogParams[1] = RenderSettings::fogStartDistance;
+        fb.fogParams[2] = RenderSettings::fogEndDistance;
+        fb.shadowParams[0] = shadowStrength;
+        glBindBuffer(GL_UNIFORM_BUFFER, b.frameUbo);
+        // New storage each pass, so a second camera never waits for the first one's draws.
+        glBufferData(GL_UNIFORM_BUFFER, sizeof fb, &fb, GL_DYNAMIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, b.frameUbo);
+        const int fogMode = !RenderSettings::fog ? 0 : static_cast<int>(RenderSettings::fogMode) + 1;
+        const int64_t pass = ++b.passes;
+
+        // Every chosen light in the shader's form; each object gets the ones that reach it.
+        const size_t lightCount = b.chosenLights.size();
+        float lpos[kMaxLights * 4] = {}, ldir[kMaxLights * 4] = {}, lcol[kMaxLights * 3] = {}, lspot[kMaxLights * 2] = {};
+        for (size_t i = 0; i < lightCount; ++i) {
             Light* l = b.chosenLights[i];
-            Vector3 p = l->transform()->position(), d = l->transform()->forward();
+            Vector3 pos = l->transform()->position(), d = l->transform()->forward();
             Vector3 c = Linear(l->color) * l->intensity;
-            lpos[i * 4] = p.x, lpos[i * 4 + 1] = p.y, lpos[i * 4 + 2] = p.z;
-            lpos[i * 4 + 3] = static_cast<float>(static_cast<int>(l->type));
-            ldir[i * 4] = d.x, ldir[i * 4 + 1] = d.y, ldir[i * 4 + 2] = d.z, ldir[i * 4 + 3] = std::max(0.01f, l->range);
-            lcol[i * 4] = c.x, lcol[i * 4 + 1] = c.y, lcol[i * 4 + 2] = c.z;
-            float outer = std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
-            float inner = std::clamp(std::min(l->innerSpotAngle, l->spotAngle), 0.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
-            lspot[i * 2] = std::cos(outer);
-            lspot[i * 2 + 1] = std::max(std::cos(inner), std::cos(outer) + 1e-3f);
+            bool directional = l->type == LightType::Directional;
+            if (directional) lpos[i * 4] = -d.x, lpos[i * 4 + 1] = -d.y, lpos[i * 4 + 2] = -d.z;
+            else lpos[i * 4] = pos.x, lpos[i * 4 + 1] = pos.y, lpos[i * 4 + 2] = pos.z, lpos[i * 4 + 3] = 1.0f;
+            float range = std::max(0.01f, l->range);
+            ldir[i * 4] = d.x, ldir[i * 4 + 1] = d.y, ldir[i * 4 + 2] = d.z;
+            ldir[i * 4 + 3] = directional ? 0.0f : 1.0f / (range * range);
+            lcol[i * 3] = c.x, lcol[i * 3 + 1] = c.y, lcol[i * 3 + 2] = c.z;
+            if (l->type == LightType::Spot) {
+                float outer = std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
+                float inner = std::clamp(std::min(l->innerSpotAngle, l->spotAngle), 0.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
+                float lo = std::cos(outer), hi = std::max(std::cos(inner), lo + 1e-3f);
+                lspot[i * 2] = 1.0f / (hi - lo);
+                lspot[i * 2 + 1] = -lo / (hi - lo);
+            } else {
+                lspot[i * 2 + 1] = 1.0f;
+            }
         }
-        glUniform1i(b.u.lightCount, static_cast<int>(b.chosenLights.size()));
-        glUniform4fv(b.u.lightPos, kMaxLights, lpos);
-        glUniform4fv(b.u.lightDir, kMaxLights, ldir);
-        glUniform4fv(b.u.lightColor, kMaxLights, lcol);
-        glUniform2fv(b.u.lightSpot, kMaxLights, lspot);
-        glUniform1i(b.u.shadowLight, shadowLight);
-        glUniform1f(b.u.shadowStrength, shadowStrength);
-        glUniform1f(b.u.shadowTexel, b.shadowSize > 0 ? 1.0f / static_cast<float>(b.shadowSize) : 0.0f);
-        glUniform1i(b.u.tex, 0);
-        glUniform1i(b.u.shadowMap, 1);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, b.shadowTex);
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
 
-        const Material* boundMat = nullptr;
-        GLuint boundVao = 0;
+        LitProgram* current = nullptr;
+        GLuint boundTex = 0, boundVao = 0;
         int cullState = -1;  // 0 off, 1 cw, 2 ccw
-        float receive = -1.0f;
-        int boundMask = -1;
         auto draw = [&](const DrawItem& it) {
-            if (it.material != boundMat) {
-                const Material& m = *it.material;
+            const Material& m = *it.material;
+            const Matrix4x4& model = it.renderer->transform()->localToWorldMatrix();
+            // Only the lights whose reach touches the object are evaluated per pixel.
+            uint32_t mask = 0;
+            if (!m.unlit) {
+                const Bounds wb = it.renderer->bounds();
+                for (size_t li = 0; li < lightCount; ++li) {
+                    Light* l = b.chosenLights[li];
+                    if (l->type == LightType::Directional) {
+                        mask |= 1u << li;
+                        continue;
+                    }
+                    Vector3 c = l->transform()->position();
+                    Vector3 q = Vector3::Max(wb.min(), Vector3::Min(c, wb.max()));
+                    if ((q - c).sqrMagnitude() <= l->range * l->range) mask |= 1u << li;
+                }
+            }
+            LitKey key;
+            key.unlit = m.unlit;
+            key.textured = m.mainTexture != nullptr;
+            key.vertexColor = !it.mesh->colors().empty();
+            key.specular = !m.unlit && m.smoothness > 0.0f;
+            key.shadow = shadowLight >= 0 && (mask >> shadowLight & 1u) && it.renderer->receiveShadows;
+            key.fog = fogMode;
+            key.lights = std::popcount(mask);
+            LitProgram& p = b.Lit(key);
+            if (!p.program) return;
+            if (&p != current) {
+                glUseProgram(p.program);
+                current = &p;
+            }
+            if (p.frame != pass) {
+                p.frame = pass;
+                p.material = nullptr;
+                p.lights = ~0u;
+            }
+            if (p.material != it.material) {
                 Vector3 c = Linear(m.color), e = Linear(m.emissionColor);
-                glUniform4f(b.u.color, c.x, c.y, c.z, m.color.a);
-                glUniform3f(b.u.emission, e.x, e.y, e.z);
-                glUniform2f(b.u.tiling, m.tiling.x, m.tiling.y);
-                glUniform1f(b.u.unlit, m.unlit ? 1.0f : 0.0f);
-                glUniform1f(b.u.smooth, m.smoothness);
-                glBindTexture(GL_TEXTURE_2D, b.Texture(m.mainTexture.get()));
-                boundMat = it.material;
+                glUniform4f(p.color, c.x, c.y, c.z, m.color.a);
+                glUniform3f(p.emission, e.x, e.y, e.z);
+                glUniform2f(p.tiling, m.tiling.x, m.tiling.y);
+                glUniform1f(p.smooth, m.smoothness);
+                p.material = it.material;
+            }
+            if (key.textured) {
+                GLuint t = b.Texture(m.mainTexture.get());
+                if (t != boundTex) {
+                    glBindTexture(GL_TEXTURE_2D, t);
+                    boundTex = t;
+                }
+            }
+            const uint32_t lightsKey = mask | (key.shadow ? 1u << 31 : 0u);
+            if (key.lights > 0 && p.lights != lightsKey) {
+                // The shadowed light first, then the others in their order of importance.
+                float pp[kMaxLights * 4], pd[kMaxLights * 4], pc[kMaxLights * 3], ps[kMaxLights * 2];
+                int n = 0;
+                auto put = [&](size_t li) {
+                    std::memcpy(&pp[n * 4], &lpos[li * 4], 4 * sizeof(float));
+                    std::memcpy(&pd[n * 4], &ldir[li * 4], 4 * sizeof(float));
+                    std::memcpy(&pc[n * 3], &lcol[li * 3], 3 * sizeof(float));
+                    std::memcpy(&ps[n * 2], &lspot[li * 2], 2 * sizeof(float));
+                    ++n;
+                };
+                if (key.shadow) put(static_cast<size_t>(shadowLight));
+                for (size_t li = 0; li < lightCount; ++li)
+                    if ((mask >> li & 1u) && !(key.shadow && static_cast<int>(li) == shadowLight)) put(li);
+                glUniform4fv(p.lightPos, n, pp);
+                glUniform4fv(p.lightDir, n, pd);
+                glUniform3fv(p.lightColor, n, pc);
+                glUniform2fv(p.lightSpot, n, ps);
+                p.lights = lightsKey;
             }
             GpuMesh& g = b.Upload(*it.mesh);
             if (g.vao != boundVao) {
                 glBindVertexArray(g.vao);
                 boundVao = g.vao;
             }
-            const Matrix4x4& model = it.renderer->transform()->localToWorldMatrix();
-            int want = it.material->doubleSided ? 0 : (Mirrored(model) ? 2 : 1);
+            int want = m.doubleSided ? 0 : (Mirrored(model) ? 2 : 1);
             if (want != cullState) {
                 if (want == 0) glDisable(GL_CULL_FACE);
                 else {
@@ -804,32 +993,12 @@ void RenderSystem::RenderFrame() {
                 }
                 cullState = want;
             }
-            float rs = it.renderer->receiveShadows ? 1.0f : 0.0f;
-            if (rs != receive) {
-                glUniform1f(b.u.receiveShadows, rs);
-                receive = rs;
+            glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m);
+            if (!key.unlit) {
+                float nm[9];
+                NormalMatrix(model, nm);
+                glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, nm);
             }
-            // Only the lights whose reach touches the object are evaluated per pixel.
-            int mask = 0;
-            const Bounds wb = it.renderer->bounds();
-            for (size_t li = 0; li < b.chosenLights.size(); ++li) {
-                Light* l = b.chosenLights[li];
-                if (l->type == LightType::Directional) {
-                    mask |= 1 << li;
-                    continue;
-                }
-                Vector3 c = l->transform()->position();
-                Vector3 q = Vector3::Max(wb.min(), Vector3::Min(c, wb.max()));
-                if ((q - c).sqrMagnitude() <= l->range * l->range) mask |= 1 << li;
-            }
-            if (mask != boundMask) {
-                glUniform1i(b.lightMask, mask);
-                boundMask = mask;
-            }
-            float nm[9];
-            NormalMatrix(model, nm);
-            glUniformMatrix4fv(b.u.model, 1, GL_FALSE, model.m);
-            glUniformMatrix3fv(b.u.normalMat, 1, GL_FALSE, nm);
             auto [off, count] = g.subs[static_cast<size_t>(it.subMesh)];
             if (count) glDrawElements(GL_TRIANGLES, count, g.indexType, reinterpret_cast<void*>(off));
             ++_stats.drawCalls;
