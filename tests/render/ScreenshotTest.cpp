@@ -135,4 +135,100 @@ TEST_F(RenderTest, OverlayIsDrawnOverTheSceneAndEmptied) {
     EXPECT_EQ(renderer().ReadPixels().At(5, 5), Color(0, 1, 0, 1));
 }
 
+// Each draw gets a shader built for what it needs; this row of boxes needs most of them, under
+// every fog mode, with more lights in view than reach any one box.
+TEST_F(RenderTest, EveryShaderFeatureDrawsAndLightsReachOnlyWhatTheyTouch) {
+    ASSERT_TRUE(renderer().EnableOffscreen(320, 180)) << RenderSystem::fatalMessage();
+    const int savedLights = QualitySettings::pixelLightCount, savedShadows = QualitySettings::shadowResolution;
+    QualitySettings::pixelLightCount = 16;
+    QualitySettings::shadowResolution = 512;
+    RenderSettings::ambientLight = Color::black();
+    Camera* cam = MakeCamera({0, 0, -6})->GetComponent<Camera>();
+    cam->backgroundColor = Color::black();
+
+    GameObject* sun = GameObject::Create("Sun");
+    sun->AddComponent<Light>()->type = LightType::Directional;  // shines along +z, at the boxes
+    sun->GetComponent<Light>()->intensity = 0.4f;
+    GameObject* torch = GameObject::Create("Torch");
+    torch->transform()->SetPosition({0, 0, -6});
+    Light* spot = torch->AddComponent<Light>();
+    spot->type = LightType::Spot;
+    spot->spotAngle = 100;
+    spot->range = 20;
+    spot->shadows = LightShadows::Hard;
+    // Lights in view behind the row that reach none of the boxes.
+    for (int i = 0; i < 10; ++i) {
+        GameObject* g = GameObject::Create("Far");
+        g->transform()->SetPosition({static_cast<float>(i) - 4.5f, 2, 12});
+        Light* l = g->AddComponent<Light>();
+        l->type = LightType::Point;
+        l->color = Color(0, 1, 0);
+        l->range = 2;
+    }
+
+    const float xs[6] = {-4.5f, -2.7f, -0.9f, 0.9f, 2.7f, 4.5f};
+    MakeBox("Plain", {xs[0], 0, 0}, Vector3::one(), Color(0.8f, 0.8f, 0.8f));
+    GameObject* matte = MakeBox("Matte", {xs[1], 0, 0}, Vector3::one(), Color(0.8f, 0.8f, 0.8f));
+    matte->GetComponent<MeshRenderer>()->sharedMaterial()->smoothness = 0;
+    GameObject* textured = MakeBox("Textured", {xs[2], 0, 0}, Vector3::one(), Color::white());
+    std::vector<uint8_t> green = {30, 220, 30, 255, 30, 220, 30, 255, 30, 220, 30, 255, 30, 220, 30, 255};
+    textured->GetComponent<MeshRenderer>()->sharedMaterial()->mainTexture = std::make_shared<Texture2D>(2, 2, green);
+    GameObject* tinted = MakeBox("Tinted", {xs[3], 0, 0}, Vector3::one(), Color::white());
+    auto blueMesh = Mesh::CreatePrimitive(PrimitiveType::Cube);
+    blueMesh->SetColors(std::vector<Color>(blueMesh->vertices().size(), Color(0.1f, 0.2f, 1)));
+    tinted->GetComponent<MeshFilter>()->sharedMesh = blueMesh;
+    GameObject* glowing = MakeBox("Glowing", {xs[4], 0, 0}, Vector3::one(), Color(1, 0.5f, 0));
+    glowing->GetComponent<MeshRenderer>()->sharedMaterial()->unlit = true;
+    GameObject* twoSided = MakeBox("TwoSided", {xs[5], 0, 0}, Vector3::one(), Color(0.8f, 0.8f, 0.8f));
+    twoSided->GetComponent<MeshRenderer>()->sharedMaterial()->doubleSided = true;
+    // A red point light just in front of the plain box only.
+    GameObject* red = GameObject::Create("Red");
+    red->transform()->SetPosition({xs[0], 0, -1.1f});
+    Light* rl = red->AddComponent<Light>();
+    rl->type = LightType::Point;
+    rl->color = Color(1, 0, 0);
+    rl->intensity = 3;
+    rl->range = 1.2f;
+
+    auto pixel = [&](const RenderImage& img, float x) {
+        Vector3 p = cam->WorldToScreenPoint({x, 0.2f, -0.5f});
+        return img.At(static_cast<int>(p.x), img.height - 1 - static_cast<int>(p.y));
+    };
+    struct Case {
+        bool fog;
+        FogMode mode;
+    };
+    const Case cases[] = {{false, FogMode::Linear}, {true, FogMode::Linear}, {true, FogMode::Exponential},
+                          {true, FogMode::ExponentialSquared}};
+    float clearMatte = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fog ? static_cast<int>(c.mode) + 1 : 0);
+        RenderSettings::fog = c.fog;
+        RenderSettings::fogMode = c.mode;
+        RenderSettings::fogColor = Color::black();
+        RenderSettings::fogDensity = 0.12f;
+        RenderSettings::fogStartDistance = 0;
+        RenderSettings::fogEndDistance = 12;
+        world->Step();
+        RenderImage img = renderer().ReadPixels();
+        EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+        EXPECT_GE(renderer().stats().lights, 13);
+        for (float x : xs) EXPECT_GT(Luma(pixel(img, x)), 0.04f) << "box at x " << x << " not drawn";
+        Color p0 = pixel(img, xs[0]), p1 = pixel(img, xs[1]), tex = pixel(img, xs[2]), tint = pixel(img, xs[3]);
+        EXPECT_GT(p0.r, p0.g * 1.15f) << "the red light misses the box it touches";
+        EXPECT_NEAR(p1.r, p1.g, 0.02f) << "a light reaches a box it does not touch";
+        EXPECT_GT(tex.g, tex.r + 0.1f);
+        EXPECT_GT(tint.b, tint.r + 0.1f);
+        if (!c.fog) {
+            clearMatte = Luma(p1);
+            EXPECT_NEAR(pixel(img, xs[4]).r, 1.0f, 0.02f);  // unlit: the material's own colour
+            EXPECT_NEAR(pixel(img, xs[4]).g, 0.5f, 0.03f);
+        } else {
+            EXPECT_LT(Luma(p1), clearMatte - 0.01f) << "fog does not darken the box";
+        }
+    }
+    QualitySettings::pixelLightCount = savedLights;
+    QualitySettings::shadowResolution = savedShadows;
+}
+
 }  // namespace exposure::test
