@@ -2,8 +2,8 @@
 //   1. light selection: directional lights, then the point and spot lights whose range meets
 //      the view, most important first, up to the quality level's per-pixel light count;
 //   2. shadow map: depth from the first selected spot light that casts shadows;
-//   3. opaque meshes (frustum culled, sorted by material and mesh), lit per pixel with
-//      ambient light, emission and exponential fog;
+//   3. opaque meshes (frustum culled, front to back), lit per pixel with ambient light,
+//      emission and fog, each by a program built for the features it uses;
 //   4. transparent meshes, back to front;
 //   5. particles (camera-facing soft quads, additive or alpha blended).
 // Then the multisampled image is resolved, the 2D overlay drawn over it, and the result
