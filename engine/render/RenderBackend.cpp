@@ -61,7 +61,7 @@ uniform vec2 uTiling;
 #ifdef NEEDS_WORLD
 out vec3 vWorld;
 #endif
-#ifndef UNLIT
+#ifdef NEEDS_NORMAL
 out vec3 vNormal;
 #endif
 #ifdef TEXTURED
@@ -78,7 +78,7 @@ void main() {
 #ifdef NEEDS_WORLD
     vWorld = w.xyz;
 #endif
-#ifndef UNLIT
+#ifdef NEEDS_NORMAL
     vNormal = uNormalMat * aNormal;
 #endif
 #ifdef TEXTURED
@@ -98,7 +98,7 @@ const char* kLitFS = R"(
 #ifdef NEEDS_WORLD
 in vec3 vWorld;
 #endif
-#ifndef UNLIT
+#ifdef NEEDS_NORMAL
 in vec3 vNormal;
 #endif
 #ifdef TEXTURED
@@ -147,15 +147,15 @@ void main() {
 #ifdef UNLIT
     vec3 color = albedo.rgb + uEmission;
 #else
+    vec3 diffuse = uAmbient.rgb;
+#if LIGHTS > 0
     vec3 n = normalize(vNormal);
     n = gl_FrontFacing ? n : -n;
-    vec3 diffuse = uAmbient.rgb;
 #ifdef SPECULAR
     vec3 v = normalize(uCamPos.xyz - vWorld);
     vec3 spec = vec3(0.0);
     float shininess = mix(8.0, 96.0, uSmooth);
 #endif
-#if LIGHTS > 0
     for (int i = 0; i < LIGHTS; ++i) {
         vec3 d = uLightPos[i].xyz - vWorld * uLightPos[i].w;
         float dist2 = max(dot(d, d), 1e-8);
@@ -333,7 +333,7 @@ struct DrawItem {
 struct LitKey {
     bool unlit = false, textured = false, vertexColor = false, specular = false, shadow = false;
     int fog = 0;     // 0 none, 1 linear, 2 exponential, 3 exponential squared
-    int lights = 0;  // lights evaluated per pixel
+    int lights = 0;  // lights evaluated per pixel; highlight and shadow need at least one
     uint32_t Pack() const {
         return static_cast<uint32_t>(unlit) | static_cast<uint32_t>(textured) << 1 |
                static_cast<uint32_t>(vertexColor) << 2 | static_cast<uint32_t>(specular) << 3 |
@@ -347,7 +347,8 @@ struct LitKey {
         if (vertexColor) d += "#define VERTEX_COLOR\n";
         if (specular) d += "#define SPECULAR\n";
         if (shadow) d += "#define SHADOW\n";
-        if (!unlit || fog > 0) d += "#define NEEDS_WORLD\n";
+        if (lights > 0 || fog > 0) d += "#define NEEDS_WORLD\n";
+        if (lights > 0) d += "#define NEEDS_NORMAL\n";
         d += "#define FOG " + std::to_string(fog) + "\n#define LIGHTS " + std::to_string(lights) + "\n";
         return d;
     }
@@ -928,10 +929,10 @@ void RenderSystem::RenderFrame() {
             key.unlit = m.unlit;
             key.textured = m.mainTexture != nullptr;
             key.vertexColor = !it.mesh->colors().empty();
-            key.specular = !m.unlit && m.smoothness > 0.0f;
-            key.shadow = shadowLight >= 0 && (mask >> shadowLight & 1u) && it.renderer->receiveShadows;
             key.fog = fogMode;
             key.lights = std::popcount(mask);
+            key.specular = key.lights > 0 && m.smoothness > 0.0f;
+            key.shadow = shadowLight >= 0 && (mask >> shadowLight & 1u) && it.renderer->receiveShadows;
             LitProgram& p = b.Lit(key);
             if (!p.program) return;
             if (&p != current) {
@@ -994,7 +995,7 @@ void RenderSystem::RenderFrame() {
                 cullState = want;
             }
             glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m);
-            if (!key.unlit) {
+            if (key.lights > 0) {
                 float nm[9];
                 NormalMatrix(model, nm);
                 glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, nm);

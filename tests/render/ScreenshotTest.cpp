@@ -1,5 +1,6 @@
 // Offscreen pictures. These need an OpenGL context; where none can be made they fail
 // (they never skip), because a renderer that cannot draw must not pass as working.
+#include <cmath>
 #include <cstdlib>
 
 #include "RenderFixture.h"
@@ -227,6 +228,16 @@ TEST_F(RenderTest, EveryShaderFeatureDrawsAndLightsReachOnlyWhatTheyTouch) {
             EXPECT_LT(Luma(p1), clearMatte - 0.01f) << "fog does not darken the box";
         }
     }
+    // With every light off a lit box shows its colour times the ambient light alone.
+    for (const char* name : {"Sun", "Torch", "Red"}) GameObject::Find(name)->GetComponent<Light>()->intensity = 0;
+    RenderSettings::fog = false;
+    RenderSettings::ambientLight = Color(0.5f, 0.5f, 0.5f);
+    world->Step();
+    RenderImage dark = renderer().ReadPixels();
+    const float expected = std::pow(std::pow(0.8f, 2.2f) * std::pow(0.5f, 2.2f), 1.0f / 2.2f);  // 0.4
+    EXPECT_NEAR(pixel(dark, xs[1]).g, expected, 0.02f);
+    EXPECT_NEAR(pixel(dark, xs[4]).r, 1.0f, 0.02f);  // the unlit box is unchanged
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
     QualitySettings::pixelLightCount = savedLights;
     QualitySettings::shadowResolution = savedShadows;
 }
