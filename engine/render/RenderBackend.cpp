@@ -869,8 +869,7 @@ void RenderSystem::RenderFrame() {
         fb.shadowParams[0] = shadowStrength;
         glBindBuffer(GL_UNIFORM_BUFFER, b.frameUbo);
         // New storage each pass, so a second camera never waits for the first one's draws.
-        glBufferData(GL_UNIFORM_BUFFER, sizeof fb, &fb, GL_DYNAMIC_DRAW);
-        glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, b.frameUbo);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof fb, &fb, GL_DYNAMIC_DRAW);  // stays bound to kFrameBinding
         const int fogMode = !RenderSettings::fog ? 0 : static_cast<int>(RenderSettings::fogMode) + 1;
         const int64_t pass = ++b.passes;
 
@@ -905,7 +904,8 @@ void RenderSystem::RenderFrame() {
         glDepthFunc(GL_LEQUAL);
 
         LitProgram* current = nullptr;
-        GLuint boundTex = 0, boundVao = 0;
+        const Texture2D* boundTex = nullptr;
+        GLuint boundVao = 0;
         int cullState = -1;  // 0 off, 1 cw, 2 ccw
         auto draw = [&](const DrawItem& it) {
             const Material& m = *it.material;
@@ -952,12 +952,9 @@ void RenderSystem::RenderFrame() {
                 glUniform1f(p.smooth, m.smoothness);
                 p.material = it.material;
             }
-            if (key.textured) {
-                GLuint t = b.Texture(m.mainTexture.get());
-                if (t != boundTex) {
-                    glBindTexture(GL_TEXTURE_2D, t);
-                    boundTex = t;
-                }
+            if (key.textured && m.mainTexture.get() != boundTex) {
+                boundTex = m.mainTexture.get();
+                glBindTexture(GL_TEXTURE_2D, b.Texture(boundTex));
             }
             const uint32_t lightsKey = mask | (key.shadow ? 1u << 31 : 0u);
             if (key.lights > 0 && p.lights != lightsKey) {
