@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <cctype>
 #include <set>
@@ -15,7 +16,7 @@ namespace {
 
 // What the game's code asks the content for, by literal name.
 struct Uses {
-    std::set<std::string> sounds;
+    std::set<std::pair<std::string, std::string>> sounds;  // call, name
     std::set<std::pair<std::string, std::string>> keys;  // table, key
     std::set<std::string> templates;
 };
@@ -51,9 +52,19 @@ void Calls(const std::string& code, const std::string& name, int literals, F fou
     }
 }
 
+// The audio manager looks each call's name up in one table of its own; a name in another
+// table is not found (a warning at run time, and silence).
+const std::map<std::string, std::string> kSoundTables = {
+    {"PlayEffectiveSound", "effectiveSound"}, {"StopEffectiveSound", "effectiveSound"},
+    {"PlayUISound", "uiSound"},
+    {"PlayBGMSound", "bgmSound"},
+    {"PlayDistanceSound", "distanceSound"},   {"StopDistanceSound", "distanceSound"},
+    {"PlayFootSound", "footSounds"},
+};
+
 void Scan(const std::string& code, Uses& out) {
-    for (const char* fn : {"PlayBGMSound", "PlayEffectiveSound", "PlayUISound", "PlayDistanceSound", "PlayFootSound"})
-        Calls(code, fn, 1, [&](const std::string& a, const std::string&) { out.sounds.insert(a); });
+    for (const auto& [fn, table] : kSoundTables)
+        Calls(code, fn, 1, [&](const std::string& a, const std::string&) { out.sounds.insert({fn, a}); });
     Calls(code, "GetLocalText", 2, [&](const std::string& a, const std::string& b) { out.keys.insert({a, b}); });
     // Templates only: typed loads (Resources::Load<T>) are assets.
     Calls(code, "Resources::Load", 1, [&](const std::string& a, const std::string&) { out.templates.insert(a); });
@@ -75,15 +86,37 @@ Uses ScanGame() {
     return uses;
 }
 
-void CollectNames(const nlohmann::json& j, std::set<std::string>& out) {
-    if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (it.key() == "name" && it->is_string()) out.insert(it->get<std::string>());
-            CollectNames(*it, out);
-        }
-    } else if (j.is_array()) {
-        for (const auto& e : j) CollectNames(e, out);
+// The AudioManager component of a template, wherever it sits; null when there is none.
+const nlohmann::json* AudioManagerComponent(const nlohmann::json& j) {
+    if (j.is_object() && j.value("type", "") == "AudioManager") return &j;
+    if (!j.is_object() && !j.is_array()) return nullptr;
+    for (const auto& e : j)
+        if (const nlohmann::json* found = AudioManagerComponent(e)) return found;
+    return nullptr;
+}
+
+// The names of one table (distance entries keep theirs in "sound").
+std::set<std::string> TableNames(const nlohmann::json& manager, const std::string& table) {
+    std::set<std::string> names;
+    if (!manager.contains(table) || !manager.at(table).is_array()) return names;
+    for (const auto& entry : manager.at(table)) {
+        const nlohmann::json& named = table == "distanceSound" ? entry.value("sound", nlohmann::json::object()) : entry;
+        if (named.is_object() && named.contains("name") && named.at("name").is_string())
+            names.insert(named.at("name").get<std::string>());
     }
+    return names;
+}
+
+// Every call whose name the table it plays from does not hold.
+std::vector<std::string> Unplayable(const Uses& uses, const nlohmann::json& audioManagerTemplate) {
+    const nlohmann::json* manager = AudioManagerComponent(audioManagerTemplate);
+    std::vector<std::string> out;
+    for (const auto& [call, name] : uses.sounds) {
+        const std::string& table = kSoundTables.at(call);
+        if (!manager || !TableNames(*manager, table).count(name))
+            out.push_back(call + "(\"" + name + "\"): not in " + table);
+    }
+    return out;
 }
 
 // "Prefabs/CanvasFade" -> content/prefabs/CanvasFade.json (the first segment in lower case).
@@ -113,7 +146,8 @@ TEST(ContentScan, FindsLiteralSoundsKeysAndTemplates) {
             GetLocalText("Tip", Key);
             Resources::Load("Prefabs/CanvasFade");)",
          u);
-    EXPECT_EQ(u.sounds, (std::set<std::string>{"AmbientScary", "Sigh"}));
+    EXPECT_EQ(u.sounds, (std::set<std::pair<std::string, std::string>>{{"PlayBGMSound", "AmbientScary"},
+                                                                        {"PlayEffectiveSound", "Sigh"}}));
     EXPECT_EQ(u.keys, (std::set<std::pair<std::string, std::string>>{{"Main", "Intro1"}}));
     EXPECT_EQ(u.templates, (std::set<std::string>{"Prefabs/CanvasFade"}));
     EXPECT_EQ(TemplateFile("Prefabs/CanvasFade"), fs::path("content/prefabs/CanvasFade.json"));
@@ -140,19 +174,29 @@ TEST_F(ContentTest, EveryTemplateTheCodeLoadsExists) {
     for (const std::string& path : ScanGame().templates) EXPECT_TRUE(fs::exists(TemplateFile(path))) << path;
 }
 
-TEST_F(ContentTest, EverySoundTheCodePlaysHasARecipeOrAnAudioManagerEntry) {
+TEST(ContentScan, EachSoundIsLookedUpInTheTableOfItsCall) {
+    Uses u;
+    Scan(R"(audio->PlayEffectiveSound("Sigh");
+            audio->PlayUISound("Sigh");
+            audio->StopEffectiveSound("Creak");
+            audio->PlayDistanceSound("Creak", 1.0f, from);
+            audio->PlayFootSound("Untagged", false);
+            audio->PlayBGMSound("Hint");)",
+         u);
+    const auto tables = nlohmann::json::parse(R"({"object": {"components": [{"type": "AudioManager",
+        "effectiveSound": [{"name": "Sigh"}], "uiSound": [{"name": "Hint"}], "bgmSound": [],
+        "distanceSound": [{"sound": {"name": "Creak"}}], "footSounds": [{"name": "Untagged"}]}]}})");
+    EXPECT_EQ(Unplayable(u, tables), (std::vector<std::string>{R"(PlayBGMSound("Hint"): not in bgmSound)",
+                                                                R"(PlayUISound("Sigh"): not in uiSound)",
+                                                                R"(StopEffectiveSound("Creak"): not in effectiveSound)"}));
+    // A template without the manager plays nothing.
+    EXPECT_EQ(Unplayable(u, nlohmann::json::parse(R"({"object": {"components": []}})")).size(), u.sounds.size());
+}
+
+TEST_F(ContentTest, EverySoundTheCodePlaysIsInTheTableItPlaysFrom) {
     Uses uses = ScanGame();
     ASSERT_FALSE(uses.sounds.empty());
     const fs::path table = "content/prefabs/AudioManager.json";
-    std::set<std::string> named;
-    if (fs::exists(table)) CollectNames(nlohmann::json::parse(ReadFile(table)), named);
-    std::vector<std::string> missing;
-    for (const std::string& name : uses.sounds)
-        if (!fs::exists(fs::path("content/audio") / (name + ".json")) && !named.count(name)) missing.push_back(name);
-    if (!fs::exists(table) && !missing.empty()) {
-        std::string list;
-        for (const auto& m : missing) list += " " + m;
-        GTEST_SKIP() << "no audio manager template in this checkout yet; unchecked:" << list;
-    }
-    for (const std::string& m : missing) ADD_FAILURE() << "sound '" << m << "' is neither a recipe nor an audio manager entry";
+    ASSERT_TRUE(fs::exists(table)) << table;
+    for (const std::string& m : Unplayable(uses, nlohmann::json::parse(ReadFile(table)))) ADD_FAILURE() << m;
 }
