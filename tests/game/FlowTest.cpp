@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/DataSet.h"
-#include "core/EventManager.h"
-#include "core/GameManager.h"
-#include "core/GameStartedLineTrigger.h"
-#include "core/IntroSystem.h"
+#include "flow/EventManager.h"
+#include "flow/GameManager.h"
+#include "flow/GameStartedLineTrigger.h"
+#include "flow/IntroSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "ghosts/Ghost.h"
