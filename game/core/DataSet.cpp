@@ -1,7 +1,6 @@
 #include "DataSet.h"
 
 #include "PrefsStore.h"
-#include "core/GameServices.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
@@ -57,14 +56,6 @@ int32_t LayerSet::GetLayerTypeToLayer(LayerType _type) const {
         case LayerType::Default: return Default;
     }
     return Default;
-}
-
-DataSet& DataSet::Instance() { return GameServices::Get().dataSet(); }
-
-void DataSet::ResetForTests() {
-    // Without a world there is nothing to forget: the next world reads the store afresh anyway.
-    if (World* w = World::Current())
-        if (auto* services = w->FindSubsystem<GameServices>()) services->ForgetDataSet();
 }
 
 DataSet::DataSet() {

@@ -28,3 +28,14 @@ void GameServices::OnSceneUnloading(Scene& scene) {
     // Only the active scene's change matters; the persistent scene unloads with the world.
     if (&scene == &world().activeScene()) _soundChanger.Clear();
 }
+
+// The process-wide objects the rest of the game reaches by their own names live here.
+DataSet& DataSet::Instance() { return GameServices::Get().dataSet(); }
+
+void DataSet::ResetForTests() {
+    // Without a world there is nothing to forget: the next world reads the store afresh anyway.
+    if (World* w = World::Current())
+        if (auto* services = w->FindSubsystem<GameServices>()) services->ForgetDataSet();
+}
+
+LocalLanguageSetting& LocalLanguageSetting::Instance() { return GameServices::Get().text(); }

@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "core/CoroutineHandler.h"
-#include "core/GameServices.h"
-#include "core/GameConfig.h"
+#include "core/GameConfigState.h"
 #include "engine/platform/Localization.h"
 
 using namespace exposure;
@@ -16,12 +15,10 @@ WaitUntil LocalLanguageSetting::WaitForLocalization() {
     });
 }
 
-LocalLanguageSetting& LocalLanguageSetting::Instance() { return GameServices::Get().text(); }
-
 std::string LocalLanguageSetting::GetLocalText(const std::string& table, const std::string& key) {
     auto& localization = Localization::Get();
     // Phones may word a text differently (tap instead of a key) under "<key>_Mobile".
-    if (!GameConfig::IsPc()) {
+    if (!GameConfigState::IsPc()) {
         std::string mobileKey = key + "_Mobile";
         const StringTableEntry* entry = localization.GetTableEntry(table, mobileKey);
         if (entry && !entry->key().empty()) return localization.GetLocalizedString(table, mobileKey);
@@ -41,7 +38,7 @@ Sequence LocalLanguageSetting::ChageCoroutine(int index) {
         co_await WaitForLocalization();
         Localization::Get().SetSelectedLocale(index);
     }
-    GameConfig::currentLanguage = Localization::Get().selectedLocale().name;
+    GameConfigState::currentLanguage = Localization::Get().selectedLocale().name;
     isChanging = false;
     co_yield -1;
 }

@@ -152,6 +152,29 @@ TEST(GameManager, FreezeKeepsTheFirstCloseActionAndRunsItOnce) {
     EXPECT_EQ(second, 1);
 }
 
+TEST(GameManager, ACloseActionThatOpensAnotherPanelKeepsThatPanelsCloseAction) {
+    FlowScene s(7);
+    int outer = 0, inner = 0;
+    // Closing the first panel opens a second one (which freezes again with its own close).
+    s.gm->FrozenOnGame([&] {
+        ++outer;
+        s.gm->CursorShow();
+        s.gm->FrozenOnGame([&inner] { ++inner; });
+    });
+    s.gm->FrozenOffGame();
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(inner, 0);
+    EXPECT_TRUE(s.gm->FrozenGame);  // the second panel holds the game
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    EXPECT_TRUE(Cursor::visible);  // and keeps its pointer
+
+    s.gm->FrozenOffGame();  // closing the second panel is the way out
+    EXPECT_EQ(inner, 1);
+    EXPECT_FALSE(s.gm->FrozenGame);
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    EXPECT_FALSE(Cursor::visible);
+}
+
 TEST(GameManager, CameraChangeGivesListOrderAsFallbackAndTheChosenOneOnTop) {
     FlowScene s(7);
     s.gm->CameraChange(0);
