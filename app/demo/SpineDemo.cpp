@@ -3,7 +3,7 @@
 #include "audio/AudioManager.h"
 #include "core/DataSet.h"
 #include "engine/scene/SceneLoader.h"
-#include "settings/LocalLanguageSetting.h"
+#include "core/LocalLanguageSetting.h"
 #include "ui/Fade.h"
 #include "ui/StaticUI.h"
 #include "ui/TopUI.h"

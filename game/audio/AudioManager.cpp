@@ -1,12 +1,14 @@
 #include "AudioManager.h"
 
+#include "flow/FlowEvents.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/Calculator.h"
 #include "core/DataSet.h"
 #include "player/PlayerEvent.h"
-#include "settings/Setting.h"
+#include "core/Setting.h"
 
 using namespace exposure;
 
@@ -71,17 +73,16 @@ float EffectVolume() { return DataSet::Instance().SettingValue.Volume; }
 }  // namespace
 
 void AudioManager::Awake() {
-    if (instance && instance.get() != this) {
-        // The scene's own manager stays; the newcomer leaves quietly.
-        _duplicate = true;
-        Destroy(gameObject());
-        return;
-    }
-    instance = this;
+    SingletonBehaviour::Awake();
+    if (!isRegistered()) return;  // a newcomer on its way out
+    FlowEvents& events = FlowEvents::Get();
+    events.Action_PlayBGM.Add(this, &AudioManager::PlayBGMSound);
+    events.Action_PlayEffect.Add(this, &AudioManager::PlayEffectiveSound);
 }
 
 void AudioManager::Start() {
-    if (_duplicate) return;
+    SingletonBehaviour::Start();
+    if (!isRegistered()) return;
     GameObject* effective = ChildNamed(gameObject(), "EffectiveSound");
     GameObject* bgm = ChildNamed(gameObject(), "BGMSound");
     GameObject* distance = ChildNamed(gameObject(), "DistanceSound");
@@ -99,12 +100,12 @@ void AudioManager::Start() {
     uiSource.clear();
     for (const Sound& s : uiSound) uiSource.push_back(NewSource(ui, s.clip));
 
-    Setting::Action_SoundChanger.Add(this, &AudioManager::SoundChangeEvent);
+    Setting::Action_SoundChanger().Add(this, &AudioManager::SoundChangeEvent);
 }
 
 void AudioManager::OnDestroy() {
-    Setting::Action_SoundChanger.Remove(this, &AudioManager::SoundChangeEvent);
-    if (instance.get() == this) instance = nullptr;
+    Setting::Action_SoundChanger().Remove(this, &AudioManager::SoundChangeEvent);
+    SingletonBehaviour::OnDestroy();
 }
 
 // --- background music ---

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "core/SingletonBehaviour.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 
@@ -32,10 +33,11 @@ struct FootSound {
     float volume_jump = 1.0f;
 };
 
-class AudioManager : public exposure::Behaviour {
+// A second manager destroys its own object at once; the scene's own manager stays.
+class AudioManager : public SingletonBehaviour<AudioManager, DuplicatePolicy::DestroyNewcomer> {
 public:
     static void Reflect(exposure::TypeBuilder<AudioManager>& t);
-    static inline exposure::Ref<AudioManager> instance;
+    static inline exposure::Ref<AudioManager>& instance = _instance;
 
     std::vector<FootSound> footSounds;
     std::vector<exposure::Ref<exposure::AudioSource>> footSource;
@@ -75,7 +77,6 @@ private:
     // One fade at a time per music source: a new fade on a source ends the one before.
     void StopBgmFade(int index);
     exposure::Coroutine _bgmFade[2];
-    bool _duplicate = false;
 
     int _foot_clipIdx = 0;
     float _foot_volume = 0.5f;

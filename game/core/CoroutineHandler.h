@@ -4,6 +4,7 @@
 // yields -1 (or at once when it holds none).
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
+#include "core/SingletonBehaviour.h"
 
 class CoroutineHandler : public exposure::Behaviour {
 public:
@@ -25,19 +26,6 @@ public:
 
 // An empty marker.
 class DontDestoy : public exposure::Behaviour {};
-
-// Registers the first component of type T it meets; later ones are left alone.
-template <typename T>
-class SingletonBehaviour : public exposure::Behaviour {
-public:
-    static T* Instance() { return _instance.get(); }
-    void Awake() override {
-        if (!_instance) _instance = GetComponent<T>();
-    }
-
-private:
-    static inline exposure::Ref<T> _instance;
-};
 
 // An empty companion of SingletonBehaviour.
 class SingletonIterator : public exposure::Behaviour {};

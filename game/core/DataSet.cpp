@@ -1,21 +1,14 @@
 #include "DataSet.h"
 
-#include <memory>
-
 #include "PrefsStore.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
-#include "settings/Setting.h"
+#include "core/Setting.h"
 
 using namespace exposure;
 
 namespace {
-std::unique_ptr<DataSet>& Slot() {
-    static std::unique_ptr<DataSet> instance;
-    return instance;
-}
-
 int32_t ResolveLayer(const char* name) {
     int layer = LayerMask::NameToLayer(name);
     if (layer < 0) Log::Error("레이어 '{}'가 레이어 표에 없습니다.", name);
@@ -64,16 +57,6 @@ int32_t LayerSet::GetLayerTypeToLayer(LayerType _type) const {
     }
     return Default;
 }
-
-DataSet& DataSet::Instance() {
-    auto& slot = Slot();
-    if (!slot) slot.reset(new DataSet());
-    // The volume notification must be emptied at every scene change of whatever world runs.
-    Setting::WatchSceneChanges();
-    return *slot;
-}
-
-void DataSet::ResetForTests() { Slot().reset(); }
 
 DataSet::DataSet() {
     // The kept records are always the ones read back from the store (the defaults are

@@ -1,6 +1,7 @@
 #pragma once
 // The data every part of the game reads: saved settings, graphics settings, the current
-// game's difficulty, the resolved layers and the ambient colours. One per process.
+// game's difficulty, the resolved layers and the ambient colours. One per run, owned by
+// GameServices (core/GameServices.h).
 #include <array>
 #include <cstdint>
 
@@ -80,5 +81,6 @@ public:
     exposure::Color GetDefaultColor() const;
 
 private:
+    friend class GameServices;
     DataSet();
 };

@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Localization.h"
-#include "settings/LocalLanguageSetting.h"
+#include "core/LocalLanguageSetting.h"
 
 using namespace exposure;
 
@@ -13,14 +13,6 @@ EXPOSURE_REGISTER(PlatformActivation)
 EXPOSURE_REGISTER(ActiveBySetting)
 
 void GameConfig::Reflect(TypeBuilder<GameConfig>&) {}
-
-bool GameConfig::IsPc() {
-    // The desktop player is the PC player; phone mode (--platform phone) is the phone.
-    World* w = World::Current();
-    const char* engine = w && w->isPhone() ? "phone" : "desktop";
-    if (Platform != engine) Platform = engine;
-    return Platform == "desktop";
-}
 
 void GameConfig::Start() {
     // The system language decides the text only once per launch; later the player chooses.

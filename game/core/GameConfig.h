@@ -3,16 +3,17 @@
 #include <string>
 
 #include "engine/scene/Engine.h"
+#include "core/GameConfigState.h"
 #include "engine/scene/Reflection.h"
 
 class GameConfig : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<GameConfig>& t);
-    // True only on the desktop (PC) player; false in phone mode.
-    static bool IsPc();
-    static inline std::string Platform = "desktop";
-    static inline std::string currentLanguage;
-    static inline bool setting = false;
+    // True only on the desktop (PC) player; false in phone mode. Refreshes Platform first.
+    static bool IsPc() { return GameConfigState::IsPc(); }
+    static inline std::string& Platform = GameConfigState::Platform;
+    static inline std::string& currentLanguage = GameConfigState::currentLanguage;
+    static inline bool& setting = GameConfigState::setting;
     void Start() override;
 };
 

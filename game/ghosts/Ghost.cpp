@@ -1,7 +1,8 @@
 #include "ghosts/Ghost.h"
 
+#include "flow/FlowEvents.h"
 #include "audio/AudioManager.h"
-#include "core/EventManager.h"
+#include "flow/EventManager.h"
 #include "engine/navigation/NavMeshAgent.h"
 
 using namespace exposure;
@@ -10,13 +11,25 @@ EXPOSURE_REGISTER(Ghost)
 
 void Ghost::Reflect(TypeBuilder<Ghost>&) {}
 
-void Ghost::Awake() { _agent = GetComponent<NavMeshAgent>(); }
+namespace {
+constexpr float kScreamShakeSeconds = 2.0f;
+constexpr float kScreamShakeForce = 0.25f;
+constexpr float kSpeedUpPerAscension = 1.15f;
+}  // namespace
+
+void Ghost::Awake() {
+    _agent = GetComponent<NavMeshAgent>();
+    FlowEvents& events = FlowEvents::Get();
+    events.ghost = this;
+    events.Action_GhostActivation.Add(this, &Ghost::Activation);
+    events.Action_SoulAscended.Add(this, &Ghost::AscensededSoul);
+}
 
 void Ghost::Activation(Vector3 position) {
     // The agent is off while we teleport, or it would re-plan from the old spot.
     if (_agent) _agent->SetEnabled(false);
     transform()->SetPosition(position);
-    if (auto* em = EventManager::instance.get()) em->CameraShake(2.0f, 0.25f);
+    if (auto* em = EventManager::instance.get()) em->CameraShake(kScreamShakeSeconds, kScreamShakeForce);
     if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", 1.1f, true);
     if (_agent) _agent->SetEnabled(true);
 }
@@ -24,6 +37,6 @@ void Ghost::Activation(Vector3 position) {
 void Ghost::AscensededSoul() {
     Log::Info("영혼이 승천을 하여 속도가 빨라집니다.");
     // Compounds: every ascension that keeps the game going makes it 15% faster.
-    if (_agent) _agent->speed *= 1.15f;
+    if (_agent) _agent->speed *= kSpeedUpPerAscension;
     if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", 0.7f, true);
 }

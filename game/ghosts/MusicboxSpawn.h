@@ -10,5 +10,6 @@ class MusicboxSpawn : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<MusicboxSpawn>& t);
     int16_t CreatedMusicBox = 0;  // boxes made and not yet destroyed
+    void Awake() override;
     void MusicBoxDestroy();
 };

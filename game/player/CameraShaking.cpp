@@ -1,10 +1,13 @@
 #include "player/CameraShaking.h"
 
+#include "flow/FlowEvents.h"
 using namespace exposure;
 
 EXPOSURE_REGISTER(CameraShaking)
 
 void CameraShaking::Reflect(TypeBuilder<CameraShaking>&) {}
+
+void CameraShaking::Awake() { FlowEvents::Get().Action_CameraShake.Add(this, &CameraShaking::Shake); }
 
 void CameraShaking::Shake(float t, float force) {
     if (!ShakeCroutine.IsRunning()) {

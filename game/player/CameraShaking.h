@@ -8,6 +8,7 @@ public:
     static void Reflect(exposure::TypeBuilder<CameraShaking>& t);
 
     // Starts a shake, or stretches the running one (see the .cpp for how they combine).
+    void Awake() override;
     void Shake(float t, float force);
 
     float remaining() const { return _t; }

@@ -1,22 +1,43 @@
 #include "player/PlayerEvent.h"
 
-#include "core/GameManager.h"
+#include "flow/FlowEvents.h"
+
+#include "flow/GameManager.h"
 
 using namespace exposure;
 
 EXPOSURE_REGISTER(PlayerEvent)
 
+namespace {
+constexpr float kFullBattery = 100.0f;
+}  // namespace
+
 void PlayerEvent::Reflect(TypeBuilder<PlayerEvent>&) {}
 
 void PlayerEvent::Awake() {
-    // A newer player replaces an older one.
-    if (PlayerEvent* old = instance.get(); old && old != this) Destroy(old);
-    instance = this;
+    SingletonBehaviour::Awake();
     isDead = false;
+    FlowEvents& events = FlowEvents::Get();
+    events.Action_PlayerOutOfPlay.Add(this, [this] { isDead = true; });
+    events.Action_PlayerFaint.Add(this, &PlayerEvent::PlayerFaint);
+    events.Action_CameraBatteryRestore.Add(this, [this] {
+        camBattery = kFullBattery;
+        camPermanentDamage = 0.0f;
+    });
+    events.Action_GameEnd.Add(this, [this] {
+        StopPlayerAnimation();
+        Action_Init.Invoke();
+    });
+    events.Action_QueryPlayTimer.Add(this, &PlayerEvent::AnswerPlayTimer);
 }
 
-void PlayerEvent::OnDestroy() {
-    if (instance.get() == this) instance = nullptr;
+void PlayerEvent::OnDestroy() { SingletonBehaviour::OnDestroy(); }
+
+void PlayerEvent::AnswerPlayTimer(PlayTimerQuery& query) {
+    // Only the registered player's clock counts.
+    if (!isRegistered()) return;
+    query.answered = true;
+    query.seconds = Timer;
 }
 
 void PlayerEvent::Update() {

@@ -4,13 +4,17 @@
 // player's own behaviour arrives with the player work.
 #include <functional>
 
+#include "core/SingletonBehaviour.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 
-class PlayerEvent : public exposure::Behaviour {
+struct PlayTimerQuery;
+
+// A newer player replaces the registered one (which is destroyed).
+class PlayerEvent : public SingletonBehaviour<PlayerEvent, DuplicatePolicy::ReplaceOld> {
 public:
     static void Reflect(exposure::TypeBuilder<PlayerEvent>& t);
-    static inline exposure::Ref<PlayerEvent> instance;
+    static inline exposure::Ref<PlayerEvent>& instance = _instance;
     // Resets the player's equipment and HUD.
     static inline exposure::Action<> Action_Init;
 
@@ -27,4 +31,7 @@ public:
     // Faints and wakes the player, then runs `action`.
     void PlayerFaint(std::function<void()> action);
     void StopPlayerAnimation();
+
+private:
+    void AnswerPlayTimer(PlayTimerQuery& query);
 };

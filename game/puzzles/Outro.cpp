@@ -1,6 +1,7 @@
 #include "puzzles/Outro.h"
 
-#include "core/EventManager.h"
+#include "flow/FlowEvents.h"
+#include "flow/EventManager.h"
 #include "ui/Fade.h"
 
 using namespace exposure;
@@ -8,6 +9,11 @@ using namespace exposure;
 EXPOSURE_REGISTER(Outro)
 
 void Outro::Reflect(TypeBuilder<Outro>&) {}
+
+void Outro::Awake() {
+    // The game flow switches the outro's set on before it tells the game is won.
+    FlowEvents::Get().Action_GameEnd.Add(this, [this] { OutroStart(nullptr); });
+}
 
 void Outro::OutroStart(std::function<void()> /*endAction*/) {
     Fade::FadeSetting(true, 4.0f, Color(0, 0, 0, 1));

@@ -9,5 +9,6 @@
 class Outro : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<Outro>& t);
+    void Awake() override;
     void OutroStart(std::function<void()> endAction);
 };

@@ -7,6 +7,7 @@
 class Tutorial : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<Tutorial>& t);
+    void Awake() override;
     void TutorialStart();
     void Skip();
 };

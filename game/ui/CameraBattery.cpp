@@ -1,6 +1,6 @@
 #include "CameraBattery.h"
 
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"

@@ -1,5 +1,6 @@
 #include "ui/MobileControllerUI.h"
 
+#include "flow/FlowEvents.h"
 #include "ui/UI.h"
 
 using namespace exposure;
@@ -11,8 +12,8 @@ void MobileControllerUI::Reflect(TypeBuilder<MobileControllerUI>& t) {
 }
 
 void MobileControllerUI::Awake() {
-    if (auto* old = CustomUI::UI::mobileControllerUI.get(); old && old != this) Destroy(old);
-    CustomUI::UI::mobileControllerUI = this;
+    SingletonBehaviour::Awake();
+    FlowEvents::Get().Action_HideItemButtons.Add(this, &MobileControllerUI::AllDeactiveItem);
 }
 
 void MobileControllerUI::AllDeactiveItem() {

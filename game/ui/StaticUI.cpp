@@ -1,5 +1,7 @@
 #include "StaticUI.h"
 
+#include "flow/FlowEvents.h"
+
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "player/PlayerEvent.h"
@@ -17,14 +19,25 @@ void StaticUI::Reflect(TypeBuilder<StaticUI>& t) {
 }
 
 void StaticUI::Awake() {
-    UI::staticUI = this;
+    SingletonBehaviour::Awake();
+    FlowEvents::Get().Action_ShowLine.Add(this, [this](const std::string& text, float seconds) {
+        if (!isRegistered()) return;
+        EnterLine(text, seconds, false);
+        ShowLine();
+    });
     if (line_Group) line_Group->gameObject()->SetActive(false);
     _cameraBattery = GetComponentInChildren<CameraBattery>(true);
 }
 
-void StaticUI::Start() { PlayerEvent::Action_Init.Add(this, &StaticUI::LineInit); }
+void StaticUI::Start() {
+    SingletonBehaviour::Start();
+    PlayerEvent::Action_Init.Add(this, &StaticUI::LineInit);
+}
 
-void StaticUI::OnDestroy() { PlayerEvent::Action_Init.Remove(this, &StaticUI::LineInit); }
+void StaticUI::OnDestroy() {
+    PlayerEvent::Action_Init.Remove(this, &StaticUI::LineInit);
+    SingletonBehaviour::OnDestroy();
+}
 
 void StaticUI::EnterLine(const std::string& txt, float timeout, bool _short) {
     LineText line;

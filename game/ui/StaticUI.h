@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SingletonBehaviour.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 #include "ui/LineText.h"
@@ -16,7 +17,10 @@ class CameraBattery;
 
 namespace CustomUI {
 
-class StaticUI : public exposure::Behaviour {
+class StaticUI;
+
+// The newest layer takes over the registration.
+class StaticUI : public SingletonBehaviour<StaticUI, DuplicatePolicy::TakeOver, ReleasePolicy::ClearOwn, RegisterAt::Awake, &UI::staticUI> {
 public:
     static void Reflect(exposure::TypeBuilder<StaticUI>& t);
 

@@ -1,8 +1,10 @@
 #include "TopUI.h"
 
+#include "flow/FlowEvents.h"
+
 #include "audio/AudioManager.h"
 #include "core/GameConfig.h"
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -41,9 +43,15 @@ Canvas* PlatformCanvas(const Ref<Canvas>& pc, const Ref<Canvas>& mobile) {
 }
 }  // namespace
 
+void TopUI::Awake() {
+    SingletonBehaviour::Awake();
+    FlowEvents::Get().Action_ShowNotice.Add(this, [this](const std::string& note, bool isSave, float time) {
+        if (isRegistered()) ShowNotice(note, isSave, time);
+    });
+}
+
 void TopUI::Start() {
-    // Registered on the first frame, not at creation: nobody asks for it before then.
-    UI::topUI = this;
+    SingletonBehaviour::Start();
     if (image_dazzle) image_dazzle->SetEnabled(false);
 
     Canvas* other = GameConfig::IsPc() ? setting_CanvasMobile.get() : setting_Canvas.get();
@@ -60,7 +68,10 @@ void TopUI::Start() {
     if (notice_group) notice_group->gameObject()->SetActive(false);
 }
 
-void TopUI::OnDestroy() { PlayerEvent::Action_Init.Remove(this, &TopUI::NoticeInit); }
+void TopUI::OnDestroy() {
+    PlayerEvent::Action_Init.Remove(this, &TopUI::NoticeInit);
+    SingletonBehaviour::OnDestroy();
+}
 
 // --- notices ---
 

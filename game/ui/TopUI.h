@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/SingletonBehaviour.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 #include "ui/UI.h"
@@ -19,7 +20,10 @@ class LastChanceAds_Mobile;
 
 namespace CustomUI {
 
-class TopUI : public exposure::Behaviour {
+class TopUI;
+
+// Registers on its first frame (nobody asks for it before then); the newest layer takes over.
+class TopUI : public SingletonBehaviour<TopUI, DuplicatePolicy::TakeOver, ReleasePolicy::ClearOwn, RegisterAt::Start, &UI::topUI> {
 public:
     static void Reflect(exposure::TypeBuilder<TopUI>& t);
 
@@ -33,6 +37,7 @@ public:
     exposure::Ref<::NoSignal> NoSignal;  // qualified: the field takes the class's name
     exposure::Ref<::LastChanceAds_Mobile> LastChanceAds_Mobile;
 
+    void Awake() override;
     void Start() override;
     void OnDestroy() override;
 

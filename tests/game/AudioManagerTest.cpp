@@ -4,7 +4,7 @@
 #include "core/DataSet.h"
 #include "engine/scene/SceneLoader.h"
 #include "player/PlayerEvent.h"
-#include "settings/Setting.h"
+#include "core/Setting.h"
 #include "tests/support/TestWorld.h"
 
 using namespace exposure;
@@ -151,7 +151,7 @@ TEST(AudioManager, SettingsChangeReappliesMusicVolume) {
     f.am->PlayBGMSound("B");
     f.tw.StepSeconds(2.1f);
     DataSet::Instance().SettingValue.BGMVoulme = 0.2f;
-    Setting::Action_SoundChanger.Invoke();
+    Setting::Action_SoundChanger().Invoke();
     EXPECT_FLOAT_EQ(f.bgm(0)->volume, 0.2f);
     EXPECT_TRUE(f.tw.log().Contains("사운드 매니저 사운드가 변경됩니다."));
 }

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/Calculator.h"
-#include "core/TestingGUI.h"
+#include "debug/TestingGUI.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"

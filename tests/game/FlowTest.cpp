@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/DataSet.h"
-#include "core/EventManager.h"
-#include "core/GameManager.h"
-#include "core/GameStartedLineTrigger.h"
-#include "core/IntroSystem.h"
+#include "flow/EventManager.h"
+#include "flow/GameManager.h"
+#include "flow/GameStartedLineTrigger.h"
+#include "flow/IntroSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "ghosts/Ghost.h"
@@ -150,6 +150,29 @@ TEST(GameManager, FreezeKeepsTheFirstCloseActionAndRunsItOnce) {
     s.gm->FrozenOffGame();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
+}
+
+TEST(GameManager, ACloseActionThatOpensAnotherPanelKeepsThatPanelsCloseAction) {
+    FlowScene s(7);
+    int outer = 0, inner = 0;
+    // Closing the first panel opens a second one (which freezes again with its own close).
+    s.gm->FrozenOnGame([&] {
+        ++outer;
+        s.gm->CursorShow();
+        s.gm->FrozenOnGame([&inner] { ++inner; });
+    });
+    s.gm->FrozenOffGame();
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(inner, 0);
+    EXPECT_TRUE(s.gm->FrozenGame);  // the second panel holds the game
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    EXPECT_TRUE(Cursor::visible);  // and keeps its pointer
+
+    s.gm->FrozenOffGame();  // closing the second panel is the way out
+    EXPECT_EQ(inner, 1);
+    EXPECT_FALSE(s.gm->FrozenGame);
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    EXPECT_FALSE(Cursor::visible);
 }
 
 TEST(GameManager, CameraChangeGivesListOrderAsFallbackAndTheChosenOneOnTop) {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/DataSet.h"
-#include "core/EventManager.h"
+#include "flow/EventManager.h"
+#include "flow/FlowEvents.h"
 #include "engine/render/Camera.h"
 #include "ghosts/Ghost.h"
 #include "ghosts/Soul.h"
@@ -47,10 +48,10 @@ struct HubScene {
 
 }  // namespace
 
-TEST(EventManager, RegistersTheFirstHubAndFindsTheGhostEvenWhenSwitchedOff) {
+TEST(EventManager, RegistersTheFirstHubAndHearsFromTheGhostThatWoke) {
     HubScene s;
     EXPECT_EQ(EventManager::instance.get(), s.hub);
-    EXPECT_EQ(s.hub->cs_Ghost.get(), s.ghost);
+    EXPECT_EQ(FlowEvents::Get().ghost.get(), s.ghost);
     auto* second = s.tw.Add<EventManager>("Second");
     EXPECT_EQ(EventManager::instance.get(), s.hub);  // a later duplicate stays unregistered
     (void)second;

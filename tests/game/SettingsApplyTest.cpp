@@ -4,7 +4,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/render/Light.h"
 #include "engine/render/QualitySettings.h"
-#include "settings/Setting.h"
+#include "core/Setting.h"
 #include "tests/support/TestWorld.h"
 
 using namespace exposure;
@@ -16,25 +16,20 @@ class SoundChangeProbe : public Behaviour {
 public:
     static void Reflect(TypeBuilder<SoundChangeProbe>&) {}
     static inline int heard = 0;
-    void Awake() override { Setting::Action_SoundChanger.Add(this, [] { ++heard; }); }
+    void Awake() override { Setting::Action_SoundChanger().Add(this, [] { ++heard; }); }
 };
 EXPOSURE_REGISTER(SoundChangeProbe)
 
-// The engine's quality statics and the notification are process-wide: put them back.
+// The engine's quality statics are process-wide: put them back. (The notification and the
+// saved records belong to each test's own world.)
 class SettingsApply : public ::testing::Test {
 protected:
-    void SetUp() override {
-        DataSet::ResetForTests();
-        Setting::Action_SoundChanger.Clear();
-    }
     void TearDown() override {
         QualitySettings::SetQualityLevel(_level, true);
         QualitySettings::vSyncCount = _vsync;
         QualitySettings::antiAliasing = _aa;
         QualitySettings::targetFrameRate = _fps;
         RenderSettings::ambientLight = _ambient;
-        Setting::Action_SoundChanger.Clear();
-        DataSet::ResetForTests();
     }
     int _level = QualitySettings::GetQualityLevel();
     int _vsync = QualitySettings::vSyncCount;
@@ -56,7 +51,7 @@ TEST_F(SettingsApply, AppliesGraphicsAmbientAndVolumesThenNotifies) {
     auto* b = tw.Add<AudioSource>("B");
     int raised = 0;
     float volumeSeen = -1;
-    Setting::Action_SoundChanger.Add([&] {
+    Setting::Action_SoundChanger().Add([&] {
         ++raised;
         volumeSeen = b->volume;
     });
@@ -92,21 +87,21 @@ TEST_F(SettingsApply, ASceneChangeDropsTheOldSceneHandlersOnly) {
         TestWorld first;
         DataSet::Instance();
         int old = 0;
-        Setting::Action_SoundChanger.Add([&] { ++old; });
+        Setting::Action_SoundChanger().Add([&] { ++old; });
         // Handlers added while the new scene wakes survive the change.
         first.LoadSceneText(R"({"objects": [{"name": "Probe", "components": [{"type": "SoundChangeProbe"}]}]})");
-        Setting::Action_SoundChanger.Invoke();
+        Setting::Action_SoundChanger().Invoke();
         EXPECT_EQ(old, 0);
         EXPECT_EQ(SoundChangeProbe::heard, 1);
         first.world().ResetActiveScene("Next");
-        EXPECT_TRUE(Setting::Action_SoundChanger.empty());
+        EXPECT_TRUE(Setting::Action_SoundChanger().empty());
     }
     // DataSet outlives the world; the next world is watched too.
     TestWorld second;
     DataSet::Instance();
     int later = 0;
-    Setting::Action_SoundChanger.Add([&] { ++later; });
+    Setting::Action_SoundChanger().Add([&] { ++later; });
     second.world().ResetActiveScene("Again");
-    Setting::Action_SoundChanger.Invoke();
+    Setting::Action_SoundChanger().Invoke();
     EXPECT_EQ(later, 0);
 }

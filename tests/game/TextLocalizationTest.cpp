@@ -5,7 +5,8 @@
 #include "engine/platform/Localization.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Text.h"
-#include "settings/LocalLanguageSetting.h"
+#include "core/LocalLanguageSetting.h"
+#include "settings/LocalizationDropDown.h"
 #include "tests/support/TestWorld.h"
 
 using namespace exposure;
@@ -17,11 +18,11 @@ const char* kTable = R"({ "table": "TestTip", "entries": {
   "Both_Mobile": { "en": "Tap the button", "ko": "버튼을 누르세요" },
   "Plain":       { "en": "Find the key", "ko": "열쇠를 찾으세요" } } })";
 
-// The locale state is process-wide; start each test from a clean one.
+// GameConfig's language choice is process-wide; start each test from a clean one. (The text
+// lookup belongs to each test's own world.)
 class TextLocale : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalLanguageSetting::Instance().isChanging = false;
         GameConfig::setting = false;
         GameConfig::currentLanguage.clear();
     }

@@ -1,9 +1,9 @@
-#include "core/GameStartedLineTrigger.h"
+#include "flow/GameStartedLineTrigger.h"
 
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 #include "engine/physics/Collider.h"
-#include "settings/LocalLanguageSetting.h"
-#include "ui/StaticUI.h"
+#include "core/LocalLanguageSetting.h"
+#include "flow/FlowEvents.h"
 
 using namespace exposure;
 
@@ -20,9 +20,6 @@ void GameStartedLineTrigger::OnTriggerEnter(Collider* other) {
     // Crossed during the tutorial or intro: stay in place and fire on a later crossing.
     GameManager* gm = GameManager::Instance.get();
     if (GameStarted && !(gm && gm->GameStarted)) return;
-    if (auto* lines = CustomUI::UI::staticUI.get()) {
-        lines->EnterLine(LocalLanguageSetting::Instance().GetLocalText("Tip", Key), time, false);
-        lines->ShowLine();
-    }
+    FlowEvents::Get().Action_ShowLine.Invoke(LocalLanguageSetting::Instance().GetLocalText("Tip", Key), time);
     Destroy(gameObject());
 }

@@ -1,4 +1,4 @@
-#include "core/TestingGUI.h"
+#include "debug/TestingGUI.h"
 
 #include <fmt/format.h>
 

@@ -1,17 +1,13 @@
-#include "core/EventManager.h"
+#include "flow/EventManager.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "audio/AudioManager.h"
 #include "core/Calculator.h"
 #include "core/DataSet.h"
-#include "ghosts/Ghost.h"
-#include "ghosts/MusicboxSpawn.h"
-#include "ghosts/Soul.h"
-#include "player/CameraShaking.h"
-#include "settings/LocalLanguageSetting.h"
-#include "ui/TopUI.h"
+#include "core/LocalLanguageSetting.h"
+#include "core/RequiredReferences.h"
+#include "flow/FlowEvents.h"
 
 using namespace exposure;
 
@@ -28,24 +24,18 @@ void EventManager::Reflect(TypeBuilder<EventManager>& t) {
         .Method("DeActiveGhost", &EventManager::DeActiveGhost);
 }
 
-void EventManager::Awake() {
-    if (!instance) instance = this;
-    // The ghost may already sit under a switched-off wrapper, so look at inactive ones too.
-    cameraShaking = FindObjectOfType<CameraShaking>(true);
-    cs_Ghost = FindObjectOfType<Ghost>(true);
-    musicboxSpawn = FindObjectOfType<MusicboxSpawn>(true);
+void EventManager::Start() {
+    SingletonBehaviour::Start();
+    RequireReferences(this, {{"GhostWrap", GhostWrap}, {"SoulWrap", SoulWrap}});
 }
 
-void EventManager::OnDestroy() {
-    // The next game scene registers its own hub.
-    if (EventManager* registered = instance.get(); registered && registered != this) Destroy(registered);
-    instance = nullptr;
-}
+void EventManager::OnDestroy() { SingletonBehaviour::OnDestroy(); }
 
 // ---- Sound -----------------------------------------------------------------------------
 
 Vector3 EventManager::GetMonsterPosition() const {
-    if (cs_Ghost && GhostWrap && GhostWrap->activeSelf()) return cs_Ghost->transform()->position();
+    Behaviour* ghost = FlowEvents::Get().ghost.get();
+    if (ghost && GhostWrap && GhostWrap->activeSelf()) return ghost->transform()->position();
     // No ghost about: infinitely far from every noise.
     return Vector3(0, std::numeric_limits<float>::infinity(), 0);
 }
@@ -107,12 +97,16 @@ void EventManager::DeActiveTheHightestPrioritySound(const ObjectInfo& obj) {
 // ---- Souls and monsters ----------------------------------------------------------------
 
 namespace {
-auto SameSoul(const Soul* soul) {
-    return [soul](const Ref<Soul>& r) { return r.get() == soul; };
+constexpr float kBlackNoticeSeconds = 5.0f;
+// A soul is aimed at a little above its feet, at its glowing body.
+const Vector3 kSoulBodyOffset(0, 0.8f, 0);
+
+auto SameSoul(const Behaviour* soul) {
+    return [soul](const Ref<Behaviour>& r) { return r.get() == soul; };
 }
 }  // namespace
 
-void EventManager::SaveAscentionSoul(Soul* _soul) {
+void EventManager::SaveAscentionSoul(Behaviour* _soul) {
     if (!_soul) return;
     if (std::find_if(list_Soul.begin(), list_Soul.end(), SameSoul(_soul)) != list_Soul.end()) {
         Log::Info("승천 가능한 영혼이 이미 존재합니다.");
@@ -121,7 +115,7 @@ void EventManager::SaveAscentionSoul(Soul* _soul) {
     list_Soul.emplace_back(_soul);
 }
 
-void EventManager::DeleteAscentionSoul(Soul* _soul) {
+void EventManager::DeleteAscentionSoul(Behaviour* _soul) {
     if (!_soul) return;
     auto it = std::find_if(list_Soul.begin(), list_Soul.end(), SameSoul(_soul));
     if (it == list_Soul.end()) return;
@@ -129,16 +123,16 @@ void EventManager::DeleteAscentionSoul(Soul* _soul) {
     list_Soul.erase(it);
 }
 
-Soul* EventManager::GetSoul(Vector3 currentPosition) {
-    Soul* best = nullptr;
+Behaviour* EventManager::NearestSoulInView(Vector3 currentPosition) {
+    Behaviour* best = nullptr;
     float bestDistance = std::numeric_limits<float>::infinity();
-    for (const Ref<Soul>& ref : list_Soul) {
-        Soul* soul = ref.get();
+    for (const Ref<Behaviour>& ref : list_Soul) {
+        Behaviour* soul = ref.get();
         if (!soul) continue;  // destroyed since it registered
-        // Aim a little above the soul's feet, at its glowing body.
-        if (!Calculator::ObjectInViewport(soul->GetPosition() + Vector3(0, 0.8f, 0))) continue;
+        Vector3 position = soul->transform()->position();
+        if (!Calculator::ObjectInViewport(position + kSoulBodyOffset)) continue;
         Log::Info("카메라 내부에 영혼이 위치합니다.");
-        float d = Vector3::Distance(soul->GetPosition(), currentPosition);
+        float d = Vector3::Distance(position, currentPosition);
         if (d < bestDistance) {  // strict: the earlier soul wins a tie
             bestDistance = d;
             best = soul;
@@ -156,8 +150,9 @@ void EventManager::DeactiveSouls() {
 
 void EventManager::ActiveSouls(Vector3 ghostPosition) {
     Log::Warning("악귀와 영혼들이 활성화됩니다.");
+    // Switched on first: the ghost wakes (and subscribes) before it is told where to start.
     if (GhostWrap) GhostWrap->SetActive(true);
-    if (cs_Ghost) cs_Ghost->Activation(ghostPosition);
+    FlowEvents::Get().Action_GhostActivation.Invoke(ghostPosition);
     if (SoulWrap) SoulWrap->SetActive(true);
 }
 
@@ -173,12 +168,11 @@ void EventManager::ActiveGhostBlack() {
     if (DataSet::Instance().SettingValue.CurrentDiff == 0) return;
     Log::Warning("검은 악귀를 활성화합니다.");
     go_GhostBlack->SetActive(true);
-    if (auto* audio = AudioManager::instance.get()) {
-        audio->PlayEffectiveSound("GhostBlack", 1.0f, false);
-        audio->PlayEffectiveSound("ScaryImpact1", 1.0f, false);
-    }
-    if (auto* top = CustomUI::UI::topUI.get())
-        top->ShowNotice(LocalLanguageSetting::Instance().GetLocalText("Tip", "ActiveBlack2"), false, 5.0f);
+    FlowEvents& events = FlowEvents::Get();
+    events.Action_PlayEffect.Invoke("GhostBlack", 1.0f, false);
+    events.Action_PlayEffect.Invoke("ScaryImpact1", 1.0f, false);
+    events.Action_ShowNotice.Invoke(LocalLanguageSetting::Instance().GetLocalText("Tip", "ActiveBlack2"), false,
+                                    kBlackNoticeSeconds);
 }
 
 void EventManager::DeActiveGhost() {
@@ -187,20 +181,12 @@ void EventManager::DeActiveGhost() {
     if (SoulWrap) SoulWrap->SetActive(false);
 }
 
-void EventManager::AscendedSoul() {
-    if (cs_Ghost) cs_Ghost->AscensededSoul();
-}
+void EventManager::AscendedSoul() { FlowEvents::Get().Action_SoulAscended.Invoke(); }
 
-// ---- Forwarding ------------------------------------------------------------------------
+// ---- Broadcasts ------------------------------------------------------------------------
 
-void EventManager::CameraShake(float t, float force) {
-    if (cameraShaking) cameraShaking->Shake(t, force);
-}
+void EventManager::CameraShake(float t, float force) { FlowEvents::Get().Action_CameraShake.Invoke(t, force); }
 
-void EventManager::MusicBoxDestroy() {
-    if (musicboxSpawn) musicboxSpawn->MusicBoxDestroy();
-}
+void EventManager::MusicBoxDestroy() { FlowEvents::Get().Action_MusicBoxDestroy.Invoke(); }
 
-void EventManager::DestroyMusicboxSpawner() {
-    if (musicboxSpawn) Destroy(musicboxSpawn->gameObject());
-}
+void EventManager::DestroyMusicboxSpawner() { FlowEvents::Get().Action_DestroyMusicboxSpawner.Invoke(); }

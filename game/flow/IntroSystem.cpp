@@ -1,16 +1,17 @@
-#include "core/IntroSystem.h"
+#include "flow/IntroSystem.h"
 
-#include "audio/AudioManager.h"
 #include "core/DataSet.h"
-#include "core/GameManager.h"
+#include "core/LocalLanguageSetting.h"
 #include "engine/render/Light.h"
-#include "settings/LocalLanguageSetting.h"
-#include "ui/StaticUI.h"
-#include "ui/TopUI.h"
+#include "flow/FlowEvents.h"
 
 using namespace exposure;
 
 EXPOSURE_REGISTER(IntroSystem)
+
+namespace {
+constexpr float kNoticeSeconds = 5.0f;
+}  // namespace
 
 void ObjectsActiveInfo::Reflect(TypeBuilder<ObjectsActiveInfo>& t) {
     t.Field("obj", &ObjectsActiveInfo::obj).Field("active", &ObjectsActiveInfo::active);
@@ -34,12 +35,7 @@ void IntroSystem::SetStep(int index) {
     if (index >= 0 && index < static_cast<int>(StepObejcts.size())) StepObejcts[static_cast<size_t>(index)].SetObjects();
 }
 
-void IntroSystem::Line(const std::string& text, float time) {
-    if (auto* lines = CustomUI::UI::staticUI.get()) {
-        lines->EnterLine(text, time, false);
-        lines->ShowLine();
-    }
-}
+void IntroSystem::Line(const std::string& text, float time) { FlowEvents::Get().Action_ShowLine.Invoke(text, time); }
 
 void IntroSystem::IntroStep(int step) {
     // Past the last prepared step the intro is over.
@@ -55,12 +51,10 @@ void IntroSystem::IntroStep(int step) {
         case 0: {
             Log::Warning("Intro Step 0 :: 플레이어 활성화 및 카메라 줍기");
             RenderSettings::ambientLight = DataSet::Instance().GetDefaultColor();
-            if (auto* audio = AudioManager::instance.get()) {
-                audio->PlayEffectiveSound("Sigh", 1.0f, true);
-                audio->PlayBGMSound("AmbientScary");
-            }
-            if (auto* top = CustomUI::UI::topUI.get())
-                top->ShowNotice(lang.GetLocalText("Tip", "EnterTheMansion"), true, 5.0f);
+            FlowEvents& events = FlowEvents::Get();
+            events.Action_PlayEffect.Invoke("Sigh", 1.0f, true);
+            events.Action_PlayBGM.Invoke("AmbientScary");
+            events.Action_ShowNotice.Invoke(lang.GetLocalText("Tip", "EnterTheMansion"), true, kNoticeSeconds);
             Line(lang.GetLocalText("Main", "Intro1"), 3.0f);
             Line(lang.GetLocalText("Main", "Intro2"), 5.0f);
             SetStep(0);
@@ -78,7 +72,7 @@ void IntroSystem::IntroStep(int step) {
         case -1:
             for (const Ref<GameObject>& go : obj_delete)
                 if (go) Destroy(go.get());
-            if (auto* gm = GameManager::Instance.get()) gm->SkipTutorial();
+            FlowEvents::Get().Action_IntroEnd.Invoke();
             break;
         default: break;
     }

@@ -1,22 +1,8 @@
 #pragma once
-// The one way to fetch a text: by string table ("Main", "Tip", "Story") and key.
-#include <string>
-
+// The language drop-down of the settings screens, and the text-size switch between the PC and
+// the phone layouts.
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
-
-class LocalLanguageSetting {
-public:
-    static LocalLanguageSetting& Instance();
-    std::string GetLocalText(const std::string& table, const std::string& key);
-    void ChangeLocale(int index);
-    exposure::Sequence ChageCoroutine(int index);
-    bool LoadEnd() const;
-    bool isChanging = false;
-
-private:
-    LocalLanguageSetting() = default;
-};
 
 namespace exposure {
 class Dropdown;

@@ -1,4 +1,4 @@
-#include "core/ColliderTest.h"
+#include "debug/ColliderTest.h"
 
 #include "engine/physics/Collider.h"
 

@@ -4,20 +4,21 @@
 #include <functional>
 #include <vector>
 
+#include "core/SingletonBehaviour.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 
 namespace exposure {
 class VirtualCamera;
 }
-class Tutorial;
 class IntroSystem;
-class Outro;
 
-class GameManager : public exposure::Behaviour {
+// The first manager keeps the job; destroying any one clears the registration (and destroys
+// the registered one) so the next game scene registers its own.
+class GameManager : public SingletonBehaviour<GameManager, DuplicatePolicy::KeepFirst, ReleasePolicy::DestroyRegistered> {
 public:
     static void Reflect(exposure::TypeBuilder<GameManager>& t);
-    static inline exposure::Ref<GameManager> Instance;
+    static inline exposure::Ref<GameManager>& Instance = _instance;
 
     bool DontUseCamera = false;
     bool DontUseFlashLight = false;
@@ -27,9 +28,11 @@ public:
     bool DontMove = false;
     bool FrozenGame = false;
     std::vector<exposure::Ref<exposure::VirtualCamera>> virtualCamera;
-    exposure::Ref<Tutorial> cs_Tutorial;
-    exposure::Ref<IntroSystem> cs_IntroSystem;
-    exposure::Ref<Outro> cs_Outro;
+    // The tutorial and the outro act on the flow's broadcasts (flow/FlowEvents.h); the flow
+    // keeps them only to switch their objects on and off. Optional: a scene without them plays.
+    exposure::Ref<exposure::Behaviour> cs_Tutorial;
+    exposure::Ref<IntroSystem> cs_IntroSystem;  // optional
+    exposure::Ref<exposure::Behaviour> cs_Outro;
 
     void Awake() override;
     void Start() override;

@@ -1,20 +1,14 @@
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 
-#include "audio/AudioManager.h"
 #include "core/DataSet.h"
-#include "core/EventManager.h"
 #include "core/GameConfig.h"
-#include "core/IntroSystem.h"
+#include "core/LocalLanguageSetting.h"
+#include "core/Setting.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "ghosts/Ghost.h"
-#include "player/PlayerEvent.h"
-#include "puzzles/Outro.h"
-#include "puzzles/Tutorial.h"
-#include "settings/LocalLanguageSetting.h"
-#include "settings/Setting.h"
-#include "ui/MobileControllerUI.h"
-#include "ui/StaticUI.h"
+#include "flow/EventManager.h"
+#include "flow/FlowEvents.h"
+#include "flow/IntroSystem.h"
 
 using namespace exposure;
 
@@ -35,28 +29,32 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
 }
 
 namespace {
+// The wake-up line after fainting into the main game.
+constexpr float kWakeLineSeconds = 6.0f;
+constexpr float kClearTimeTrustSeconds = 300.0f;  // shorter records are not taken as a best time
+constexpr float kDeepAmbientVolume = 1.2f;
+
 void HideItemButtons() {
     if (GameConfig::IsPc()) return;
-    if (auto* touch = CustomUI::UI::mobileControllerUI.get()) touch->AllDeactiveItem();
+    FlowEvents::Get().Action_HideItemButtons.Invoke();
 }
 
-void SetPlayerOutOfPlay() {
-    if (auto* player = PlayerEvent::instance.get()) player->isDead = true;
-}
+void SetPlayerOutOfPlay() { FlowEvents::Get().Action_PlayerOutOfPlay.Invoke(); }
 }  // namespace
 
 void GameManager::Awake() {
-    if (!Instance) Instance = this;
+    SingletonBehaviour::Awake();
     GameStarted = false;
+    // The intro's end starts the main game (only for the registered manager).
+    if (isRegistered()) FlowEvents::Get().Action_IntroEnd.Add(this, &GameManager::SkipTutorial);
 }
 
-void GameManager::Start() { StartCoroutine(StartCroutine()); }
-
-void GameManager::OnDestroy() {
-    // The next game scene registers its own manager.
-    if (GameManager* registered = Instance.get(); registered && registered != this) Destroy(registered);
-    Instance = nullptr;
+void GameManager::Start() {
+    SingletonBehaviour::Start();
+    StartCoroutine(StartCroutine());
 }
+
+void GameManager::OnDestroy() { SingletonBehaviour::OnDestroy(); }
 
 Sequence GameManager::StartCroutine() {
     if (auto* hub = EventManager::instance.get()) {
@@ -69,6 +67,7 @@ Sequence GameManager::StartCroutine() {
     co_await NextFrame();
     Setting::LoadInitializeSetting();
     CursorHide();
+    FlowEvents::Get().Action_GameSceneReady.Invoke();
     if (cs_Outro) cs_Outro->gameObject()->SetActive(false);
 }
 
@@ -81,7 +80,7 @@ void GameManager::TutorialStart() {
     SetPlayerOutOfPlay();
     DontUseCamera = DontUseFlashLight = DontUseGhostBall = DontUseGhostMeter = true;
     IntroSystem::Active = false;
-    if (cs_Tutorial) cs_Tutorial->TutorialStart();
+    FlowEvents::Get().Action_TutorialStart.Invoke();
 }
 
 void GameManager::SkipTutorial() {
@@ -93,22 +92,16 @@ void GameManager::SkipTutorial() {
     data.SettingValue.IntroClear = true;
     data.Save();
 
-    if (auto* player = PlayerEvent::instance.get()) {
-        Ref<PlayerEvent> who = player;
-        player->PlayerFaint([who] {
-            if (auto* lines = CustomUI::UI::staticUI.get()) {
-                lines->EnterLine(LocalLanguageSetting::Instance().GetLocalText("Story", "Paint1"), 6.0f, false);
-                lines->ShowLine();
-            }
-            if (PlayerEvent* p = who.get()) {
-                p->camBattery = 100.0f;
-                p->camPermanentDamage = 0.0f;
-            }
-        });
-    }
-    if (cs_Tutorial) cs_Tutorial->Skip();
+    // The player wakes to a line and a camera battery as good as new.
+    FlowEvents& events = FlowEvents::Get();
+    events.Action_PlayerFaint.Invoke([] {
+        FlowEvents& woke = FlowEvents::Get();
+        woke.Action_ShowLine.Invoke(LocalLanguageSetting::Instance().GetLocalText("Story", "Paint1"), kWakeLineSeconds);
+        woke.Action_CameraBatteryRestore.Invoke();
+    });
+    events.Action_TutorialSkip.Invoke();
     if (cs_IntroSystem) cs_IntroSystem->Skip();
-    if (auto* audio = AudioManager::instance.get()) audio->PlayBGMSound("AmbientScary");
+    events.Action_PlayBGM.Invoke("AmbientScary");
     HideItemButtons();
     GameStarted = true;
 }
@@ -127,7 +120,7 @@ void GameManager::Ascention() {
             Log::Info("영혼 절반을 정화했습니다. 검은 악귀를 활성화 합니다.");
             if (auto* hub = EventManager::instance.get()) hub->ActiveGhostBlack();
         }
-        if (auto* hub = EventManager::instance.get(); hub && hub->cs_Ghost) hub->cs_Ghost->AscensededSoul();
+        FlowEvents::Get().Action_SoulAscended.Invoke();
         return;
     }
     Log::Info("모든 영혼을 정화했습니다.");
@@ -136,29 +129,32 @@ void GameManager::Ascention() {
 
 void GameManager::GameEnd() {
     Log::Info("게임 엔딩");
+    FlowEvents& events = FlowEvents::Get();
+    PlayTimerQuery timer;
+    events.Action_QueryPlayTimer.Invoke(timer);
     DataSet& data = DataSet::Instance();
-    PlayerEvent* player = PlayerEvent::instance.get();
-    float newTime = player ? player->Timer : 0.0f;
     int diff = data.SettingValue.CurrentDiff;
-    // A damaged difficulty must not write outside the table.
-    if (diff >= 0 && diff < static_cast<int>(data.SettingValue.ClearTime.size())) {
+    if (!timer.answered) {
+        // Without a player there is no play time: storing 0 would wipe a best time.
+        Log::Error("GameManager :: 플레이어가 없어 클리어 시간을 저장하지 않습니다.");
+    } else if (diff < 0 || diff >= static_cast<int>(data.SettingValue.ClearTime.size())) {
+        Log::Error("GameManager :: 난이도 {0}의 클리어 시간 칸이 없습니다.", diff);
+    } else {
         float& stored = data.SettingValue.ClearTime[static_cast<size_t>(diff)];
         // Records of 300 s or less are not trusted as a best time, so any run replaces them.
-        bool keep = stored > 300.0f && stored < newTime;
-        if (!keep) stored = newTime;
+        bool keep = stored > kClearTimeTrustSeconds && stored < timer.seconds;
+        if (!keep) stored = timer.seconds;
+        data.Save();
     }
-    data.Save();
 
     DontMove = true;
     SetPlayerOutOfPlay();
     Time::timeScale = 1.0f;
-    if (cs_Outro) {
-        cs_Outro->gameObject()->SetActive(true);
-        cs_Outro->OutroStart(nullptr);
-    }
-    if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("DeepAmbient", 1.2f, false);
-    if (player) player->StopPlayerAnimation();
-    PlayerEvent::Action_Init.Invoke();
+    // Switched on first, so an outro that was off since the start is awake to hear the end.
+    if (cs_Outro) cs_Outro->gameObject()->SetActive(true);
+    events.Action_PlayEffect.Invoke("DeepAmbient", kDeepAmbientVolume, false);
+    // The outro starts; the player stops its animations and resets its equipment and HUD.
+    events.Action_GameEnd.Invoke();
 }
 
 void GameManager::FrozenOnGame(std::function<void()> action) {
@@ -171,13 +167,13 @@ void GameManager::FrozenOnGame(std::function<void()> action) {
 void GameManager::FrozenOffGame() {
     Time::timeScale = 1.0f;
     FrozenGame = false;
-    // Taken out before running, so an action that freezes again keeps its own close action.
-    if (std::function<void()> action = std::move(action_frozen)) {
-        action_frozen = nullptr;
-        action();
-    }
+    // Taken out before it runs: an action that freezes again (a panel opening another panel)
+    // stores the new panel's close action, which must survive.
+    std::function<void()> action = std::move(action_frozen);
     action_frozen = nullptr;
-    CursorHide();
+    if (action) action();
+    // A panel opened by the action shows its own cursor.
+    if (!FrozenGame) CursorHide();
 }
 
 void GameManager::CursorShow() {
