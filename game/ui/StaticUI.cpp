@@ -1,5 +1,6 @@
 #include "StaticUI.h"
 
+#include "core/RequiredReferences.h"
 #include "flow/FlowEvents.h"
 
 #include "engine/ui/Canvas.h"
@@ -31,6 +32,7 @@ void StaticUI::Awake() {
 
 void StaticUI::Start() {
     SingletonBehaviour::Start();
+    RequireReferences(this, {{"list_Txt", list_Txt}, {"line_Group", line_Group}});
     PlayerEvent::Action_Init.Add(this, &StaticUI::LineInit);
 }
 

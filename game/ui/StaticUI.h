@@ -24,6 +24,7 @@ class StaticUI : public SingletonBehaviour<StaticUI, DuplicatePolicy::TakeOver, 
 public:
     static void Reflect(exposure::TypeBuilder<StaticUI>& t);
 
+    // Required: the line text and its group.
     exposure::Ref<exposure::Text> list_Txt;
     exposure::Ref<exposure::CanvasGroup> line_Group;
     std::vector<LineText> line_List;

@@ -1,5 +1,6 @@
 #include "TopUI.h"
 
+#include "core/RequiredReferences.h"
 #include "flow/FlowEvents.h"
 
 #include "audio/AudioManager.h"
@@ -52,6 +53,7 @@ void TopUI::Awake() {
 
 void TopUI::Start() {
     SingletonBehaviour::Start();
+    RequireReferences(this, {{"notice_text", notice_text}, {"notice_group", notice_group}});
     if (image_dazzle) image_dazzle->SetEnabled(false);
 
     Canvas* other = GameConfig::IsPc() ? setting_CanvasMobile.get() : setting_Canvas.get();

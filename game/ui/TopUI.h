@@ -27,6 +27,8 @@ class TopUI : public SingletonBehaviour<TopUI, DuplicatePolicy::TakeOver, Releas
 public:
     static void Reflect(exposure::TypeBuilder<TopUI>& t);
 
+    // Required: notice_text, notice_group. Optional: the dazzle image, the settings canvases
+    // (a scene may have no settings panel), the no-signal screen and the last-chance prompt.
     exposure::Ref<exposure::Image> image_dazzle;
     float dazzle_maxScale = 3.0f;
     float dazzle_alpha = 1.0f;

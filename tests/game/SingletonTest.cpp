@@ -95,3 +95,40 @@ TEST(SingletonBehaviour, AnOutsideRegistryIsFilledOnTheFirstFrameWhenAsked) {
     EXPECT_EQ(slotRegistry.get(), probe);
     EXPECT_EQ(SlotProbe::Instance(), probe);
 }
+
+// --- required references ---
+
+#include "core/RequiredReferences.h"
+
+namespace {
+class NeedsTwo : public Behaviour {
+public:
+    static void Reflect(TypeBuilder<NeedsTwo>&) {}
+    Ref<GameObject> first;
+    Ref<Transform> second;
+    bool ok = false;
+    void Start() override { ok = RequireReferences(this, {{"first", first}, {"second", second}}); }
+};
+}  // namespace
+EXPOSURE_REGISTER(NeedsTwo)
+
+TEST(RequiredReferences, EachMissingOneIsOneErrorNamingObjectAndFieldAndTheSceneGoesOn) {
+    TestWorld tw;
+    GameObject* hud = tw.Create("HUD");
+    auto* needs = tw.Add<NeedsTwo>("Lines", hud);
+    needs->second = hud->transform();
+    tw.Step(3);
+    EXPECT_FALSE(needs->ok);
+    EXPECT_EQ(tw.log().CountLevel(LogLevel::Error), 1);  // once, not every frame
+    EXPECT_TRUE(tw.log().Contains("HUD/Lines"));
+    EXPECT_TRUE(tw.log().Contains("'first'"));
+    EXPECT_FALSE(tw.log().Contains("'second'"));
+
+    auto* complete = tw.Add<NeedsTwo>("Complete");
+    complete->first = hud;
+    complete->second = hud->transform();
+    tw.log().Clear();
+    tw.Step(1);
+    EXPECT_TRUE(complete->ok);
+    EXPECT_EQ(tw.log().CountLevel(LogLevel::Error), 0);
+}
