@@ -436,6 +436,8 @@ void World::SwapInScene(std::unique_ptr<Scene> built) {
     UnloadActiveScene();
     _activeScene = std::move(built);
     _activeScene->_loaded = true;
+    // Before the objects go live, so nothing a handler does can wake them early.
+    sceneWaking.Invoke(*_activeScene);
     std::vector<Ref<GameObject>> roots;
     for (auto& o : _activeScene->_objects) {
         o->_live = true;

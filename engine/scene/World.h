@@ -94,6 +94,10 @@ public:
             for (size_t i = 0; i < s->objects().size(); ++i) f(s->objects()[i].get());
     }
 
+    // Raised once per scene change, after the old active scene has unloaded and the new one
+    // is in place, before any object of the new scene runs Awake: state that must be fresh
+    // for a scene's objects is reset here rather than by whoever happens to wake first.
+    Action<Scene&> sceneWaking;
     // Raised after a scene has become active.
     Action<Scene&> sceneLoaded;
 
