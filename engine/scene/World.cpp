@@ -77,10 +77,12 @@ void World::Step(float realDt) {
     _current = this;
     if (realDt < 0) realDt = _options.frameTime;
     Time::unscaledDeltaTime = realDt;
-    Time::unscaledTime += realDt;
+    Time::unscaledTimeAsDouble += realDt;
+    Time::unscaledTime = static_cast<float>(Time::unscaledTimeAsDouble);
     float dt = std::min(realDt * std::max(Time::timeScale, 0.0f), Time::maximumDeltaTime);
     Time::deltaTime = dt;
-    Time::time += dt;
+    Time::timeAsDouble += dt;
+    Time::time = static_cast<float>(Time::timeAsDouble);
     ++Time::frameCount;
 
     ForEachSubsystem([&](Subsystem& s) { s.OnInput(); });
@@ -90,7 +92,8 @@ void World::Step(float realDt) {
         _fixedAccumulator += dt;
         while (_fixedAccumulator >= fixed - 1e-6f) {
             _fixedAccumulator -= fixed;
-            Time::fixedTime += fixed;
+            Time::fixedTimeAsDouble += fixed;
+            Time::fixedTime = static_cast<float>(Time::fixedTimeAsDouble);
             Time::inFixedTimeStep = true;
             Time::deltaTime = fixed;
             _scheduler->RunList(0, [](Behaviour* b) { b->FixedUpdate(); });

@@ -195,7 +195,7 @@ void WorldScheduler::GoLive(Scene& staging, GameObject* root, Transform* parent)
 
 void WorldScheduler::MarkForDestroy(Object* obj, float delay) {
     if (delay > 0.0f) {
-        _delayedDestroy.push({Time::time + delay, ++_order, Ref<Object>(obj)});
+        _delayedDestroy.push({Time::timeAsDouble + delay, ++_order, Ref<Object>(obj)});
         return;
     }
     if (auto* go = dynamic_cast<GameObject*>(obj)) {
@@ -283,7 +283,7 @@ void WorldScheduler::DestroyComponent(Component* c) {
 }
 
 void WorldScheduler::RunPendingDestroy() {
-    while (!_delayedDestroy.empty() && _delayedDestroy.top().due <= Time::time) {
+    while (!_delayedDestroy.empty() && _delayedDestroy.top().due <= Time::timeAsDouble) {
         Ref<Object> target = _delayedDestroy.top().target;
         _delayedDestroy.pop();
         if (target) MarkForDestroy(target.get(), 0.0f);
@@ -338,11 +338,11 @@ void WorldScheduler::ScheduleNextFrame(detail::SequenceState* s) {
 }
 
 void WorldScheduler::ScheduleGameTime(detail::SequenceState* s, float seconds) {
-    _gameTimers.push({Time::time + seconds, ++_order, ShareState(s), ++s->token, Time::frameCount});
+    _gameTimers.push({Time::timeAsDouble + seconds, ++_order, ShareState(s), ++s->token, Time::frameCount});
 }
 
 void WorldScheduler::ScheduleRealTime(detail::SequenceState* s, float seconds) {
-    _realTimers.push({Time::unscaledTime + seconds, ++_order, ShareState(s), ++s->token, Time::frameCount});
+    _realTimers.push({Time::unscaledTimeAsDouble + seconds, ++_order, ShareState(s), ++s->token, Time::frameCount});
 }
 
 void WorldScheduler::SchedulePoll(detail::SequenceState* s, std::function<bool()> condition, bool whileTrue) {
@@ -393,7 +393,7 @@ void WorldScheduler::StopCoroutinesOf(Behaviour* b) {
     for (auto& s : list) StopSequence(s);
 }
 
-void WorldScheduler::RunTimers(TimerQueue& q, float now) {
+void WorldScheduler::RunTimers(TimerQueue& q, double now) {
     std::vector<TimerEntry> later;
     while (!q.empty() && q.top().due <= now) {
         TimerEntry e = q.top();
@@ -409,8 +409,8 @@ void WorldScheduler::RunTimers(TimerQueue& q, float now) {
 }
 
 void WorldScheduler::RunSequencePhase() {
-    RunTimers(_gameTimers, Time::time);
-    RunTimers(_realTimers, Time::unscaledTime);
+    RunTimers(_gameTimers, Time::timeAsDouble);
+    RunTimers(_realTimers, Time::unscaledTimeAsDouble);
 
     if (!_nextFrame.empty()) {
         std::vector<WaitEntry> list;
@@ -451,7 +451,7 @@ void WorldScheduler::RunSequencePhase() {
     // Delayed calls made while this phase runs wait for the next frame.
     std::vector<InvokeEntry> later;
     const uint64_t limit = _order;
-    while (!_invokes.empty() && _invokes.top().due <= Time::time) {
+    while (!_invokes.empty() && _invokes.top().due <= Time::timeAsDouble) {
         InvokeEntry e = _invokes.top();
         _invokes.pop();
         auto& r = e.record;
@@ -477,7 +477,7 @@ void WorldScheduler::RunSequencePhase() {
 }
 
 void WorldScheduler::AddInvoke(const std::shared_ptr<detail::InvokeRecord>& r, float seconds) {
-    _invokes.push({Time::time + std::max(seconds, 0.0f), ++_order, Time::frameCount, r});
+    _invokes.push({Time::timeAsDouble + std::max(seconds, 0.0f), ++_order, Time::frameCount, r});
 }
 
 void WorldScheduler::RunEndOfFrame() {

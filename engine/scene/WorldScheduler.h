@@ -77,7 +77,7 @@ private:
         bool dirty = false;
     };
     struct TimerEntry {
-        float due;
+        double due;
         uint64_t order;
         std::shared_ptr<detail::SequenceState> state;
         uint32_t token;
@@ -90,14 +90,14 @@ private:
         int64_t frame;
     };
     struct InvokeEntry {
-        float due;
+        double due;
         uint64_t order;
         int64_t frame;
         std::shared_ptr<detail::InvokeRecord> record;
         bool operator>(const InvokeEntry& o) const { return due != o.due ? due > o.due : order > o.order; }
     };
     struct DelayedDestroy {
-        float due;
+        double due;
         uint64_t order;
         Ref<Object> target;
         bool operator>(const DelayedDestroy& o) const { return due != o.due ? due > o.due : order > o.order; }
@@ -120,7 +120,7 @@ private:
     void EnableBehaviour(Behaviour* b);
     void DisableBehaviour(Behaviour* b);
     void StopCoroutinesOf(Behaviour* b);
-    void RunTimers(TimerQueue& q, float now);
+    void RunTimers(TimerQueue& q, double now);
     void DestroyTree(GameObject* go);
     void DestroyComponent(Component* c);
     void UnloadActiveScene();
