@@ -10,6 +10,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/scene/WorldScheduler.h"
 
 using namespace exposure;
 
@@ -83,7 +84,7 @@ void BM_SequencesIdle(benchmark::State& state) {
     for (int i = 0; i < 100000; ++i) s->StartCoroutine(s->Wait());
     world.Step();
     for (auto _ : state) world.Step();
-    state.counters["waiting"] = static_cast<double>(world.pendingSequenceTimers());
+    state.counters["waiting"] = static_cast<double>(WorldScheduler::Of(world).pendingSequenceTimers());
 }
 BENCHMARK(BM_SequencesIdle)->Unit(benchmark::kMicrosecond);
 
@@ -117,7 +118,7 @@ void BM_SceneLoad(benchmark::State& state) {
     World world(Headless());
     for (auto _ : state) {
         ParsedFile file = SceneLoader::ParseText(text, "Generated.json");
-        world.SwapInScene(SceneLoader::Build(world, "Generated", file));
+        WorldScheduler::Of(world).SwapInScene(SceneLoader::Build(world, "Generated", file));
         state.PauseTiming();
         world.ResetActiveScene("Empty");  // unloading is not part of the figure
         state.ResumeTiming();

@@ -15,6 +15,12 @@ struct Time {
     static inline float fixedDeltaTime = 0.02f;
     static inline float maximumDeltaTime = 1.0f / 3.0f;
     static inline float fixedTime = 0.0f;
+    // The clocks themselves. A float that adds a frame time every frame drifts (an hour of
+    // 1/60 s frames read 3597 s), so the world sums in double and the floats above are these
+    // rounded once per frame.
+    static inline double timeAsDouble = 0.0;
+    static inline double unscaledTimeAsDouble = 0.0;
+    static inline double fixedTimeAsDouble = 0.0;
     static inline int64_t frameCount = 0;
     static inline bool inFixedTimeStep = false;
 
@@ -22,6 +28,7 @@ struct Time {
         deltaTime = unscaledDeltaTime = 0.0f;
         timeScale = 1.0f;
         time = unscaledTime = fixedTime = 0.0f;
+        timeAsDouble = unscaledTimeAsDouble = fixedTimeAsDouble = 0.0;
         fixedDeltaTime = 0.02f;
         maximumDeltaTime = 1.0f / 3.0f;
         frameCount = 0;

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/Screen.h"
+#include "engine/scene/WorldScheduler.h"
 
 namespace exposure {
 
@@ -323,8 +324,8 @@ void InputSystem::PollSdl() {
         switch (ev.type) {
             case SDL_QUIT: world().RequestQuit(); break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world().SendApplicationFocus(true);
-                else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world().SendApplicationFocus(false);
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) WorldScheduler::Of(world()).SendApplicationFocus(true);
+                else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) WorldScheduler::Of(world()).SendApplicationFocus(false);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:

@@ -1,10 +1,14 @@
 #include "KeyValueStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
@@ -16,18 +20,60 @@ namespace fs = std::filesystem;
 
 KeyValueStore::KeyValueStore(fs::path file) : _file(std::move(file)) { Load(); }
 
+namespace {
+
+// The whole of a regular file, or false with the reason. Anything else (a folder, a FIFO, a
+// device) is refused before a byte is read: opening a FIFO would wait for a writer and a
+// device may never end. The check is on the opened descriptor, so the path cannot be
+// swapped for something else between the check and the read.
+bool ReadRegularFile(const fs::path& file, std::string& out, std::string& reason) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
 void KeyValueStore::Load() {
     std::error_code ec;
-    if (!fs::exists(_file, ec)) return;
-    std::ifstream in(_file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        Log::Error("store: cannot read {}; starting empty and leaving the file as it is", _file.string());
+    auto status = fs::status(_file, ec);
+    if (status.type() == fs::file_type::not_found) return;
+    std::string text;
+    std::string reason = ec ? ec.message() : std::string();
+    if (!ec && ReadRegularFile(_file, text, reason)) reason.clear();
+    if (!reason.empty()) {
+        // Whatever is there may be the user's settings: this run must not write over it.
+        _unreadable = reason;
+        Log::Error("store: cannot read {} ({}); starting empty, and this run will leave it as it is",
+                   _file.string(), reason);
         return;
     }
     std::string error;
-    if (StoreFile::Decode(ss.str(), _values, error)) return;
+    if (StoreFile::Decode(text, _values, error)) return;
 
     // Keep the damaged file beside the new one, named by the time it was found.
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -39,8 +85,10 @@ void KeyValueStore::Load() {
     for (int i = 1; fs::exists(aside, ec); ++i) aside = _file.string() + ".damaged-" + stamp + "-" + std::to_string(i);
     fs::rename(_file, aside, ec);
     if (ec) {
-        Log::Error("store: {} is damaged ({}) and could not be moved aside ({}); starting empty", _file.string(),
-                   error, ec.message());
+        _unreadable = error;
+        Log::Error("store: {} is damaged ({}) and could not be moved aside ({}); starting empty, and this run "
+                   "will leave it as it is",
+                   _file.string(), error, ec.message());
         return;
     }
     _quarantined = aside;
@@ -75,6 +123,11 @@ void KeyValueStore::DeleteAll() {
 }
 
 bool KeyValueStore::Save() {
+    if (!_unreadable.empty()) {
+        Log::Error("store: not saving {}: it could not be read at start-up ({}), so it is kept as it is",
+                   _file.string(), _unreadable);
+        return false;
+    }
     std::string error;
     if (!WriteFileAtomically(_file.string(), StoreFile::Encode(_values), error, _interrupt)) {
         Log::Error("store: saving {} failed: {}", _file.string(), error);

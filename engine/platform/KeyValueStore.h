@@ -4,7 +4,9 @@
 // $EXPOSURE_DATA_DIR choose another folder).
 //
 // Writes are atomic (see WriteFileAtomically). A damaged file is never lost: it is renamed
-// to prefs.store.damaged-<timestamp>, reported in the log, and the store starts empty.
+// to prefs.store.damaged-<timestamp>, reported in the log, and the store starts empty. A
+// path that exists but cannot be read (no permission, a folder, a FIFO, a device) is left
+// exactly as it is: the store starts empty in memory and every save of that run fails.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,8 +36,11 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
     // Flushes to disk; false (and an error in the log) when the file could not be written,
-    // in which case the old file is still whole.
+    // in which case the old file is still whole, or when it could not be read at start-up.
     bool Save();
+    // Why the file could not be read when the store was made (empty when it was read, was
+    // moved aside as damaged, or did not exist). Saves are refused while this is set.
+    const std::string& unreadable() const { return _unreadable; }
 
     const std::filesystem::path& file() const { return _file; }
     bool dirty() const { return _dirty; }
@@ -55,6 +60,7 @@ private:
     StoreValues _values;
     bool _dirty = false;
     std::filesystem::path _quarantined;
+    std::string _unreadable;
     std::function<bool(WriteStage)> _interrupt;
 };
 

@@ -1,6 +1,7 @@
 #include "StoreFile.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -136,8 +137,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A name of its own beside the target (same file system, so the rename is atomic):
+    // two runs saving at once must not write into or rename away each other's file.
+    std::string tmp = path + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return sysError("cannot create a temporary file for");
     if (stop(WriteStage::Opened)) {
         ::close(fd);

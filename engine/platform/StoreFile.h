@@ -31,8 +31,8 @@ struct StoreFile {
 // Where an atomic write can be interrupted (for tests that simulate a crash).
 enum class WriteStage { Opened, Written, Flushed, Renamed };
 
-// Writes `bytes` to `path` atomically: a temporary file beside it, write, fsync, rename over
-// the old file, fsync the folder. A crash at any point leaves the old or the new file.
+// Writes `bytes` to `path` atomically: a temporary file of a unique name beside it
+// (`<path>.tmp-XXXXXX`), write, fsync, rename over the old file, fsync the folder. A crash at any point leaves the old or the new file.
 // `interrupt` (tests only) is asked at each stage; returning true abandons the write there
 // as a crash would (the temporary file is left behind).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "GameObject.h"
-#include "World.h"
+#include "WorldScheduler.h"
 #include "engine/core/Log.h"
 
 namespace exposure {
@@ -31,7 +31,7 @@ Behaviour::~Behaviour() {
 void Behaviour::SetEnabled(bool value) {
     if (_enabled == value) return;
     _enabled = value;
-    if (World* w = World::Current()) w->BehaviourEnabledChanged(this);
+    if (World* w = World::Current()) WorldScheduler::Of(*w).BehaviourEnabledChanged(this);
 }
 
 Coroutine Behaviour::StartCoroutine(Sequence sequence) {
@@ -50,20 +50,20 @@ Coroutine Behaviour::StartCoroutine(Sequence sequence) {
     state->root = h;
     state->resumePoint = h;
     scheduled().coroutines.push_back(state);
-    World::Get().ResumeSequence(state);
+    WorldScheduler::Current().ResumeSequence(state);
     return Coroutine(state);
 }
 
 void Behaviour::StopCoroutine(const Coroutine& c) {
     if (!c) return;
     if (c.state()->owner != this) return;
-    World::Get().StopSequence(c.state());
+    WorldScheduler::Current().StopSequence(c.state());
 }
 
 void Behaviour::StopAllCoroutines() {
     if (!_scheduled) return;
     auto list = _scheduled->coroutines;
-    for (auto& s : list) World::Get().StopSequence(s);
+    for (auto& s : list) WorldScheduler::Current().StopSequence(s);
 }
 
 size_t Behaviour::RunningCoroutineCount() const {
@@ -82,7 +82,7 @@ void Behaviour::StartInvoke(std::string name, std::function<void()> fn, float se
     auto& invokes = scheduled().invokes;
     std::erase_if(invokes, [](const auto& x) { return x->cancelled; });
     invokes.push_back(r);
-    World::Get().AddInvoke(r, seconds);
+    WorldScheduler::Current().AddInvoke(r, seconds);
 }
 
 void Behaviour::Invoke(std::function<void()> fn, float seconds) { StartInvoke("", std::move(fn), seconds, -1.0f); }

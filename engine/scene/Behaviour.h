@@ -87,7 +87,7 @@ public:
     bool awoken() const { return _awoken; }
 
 private:
-    friend class World;
+    friend class WorldScheduler;
     friend class GameObject;
     void StartInvoke(std::string name, std::function<void()> fn, float seconds, float repeat);
     bool _enabled = true;

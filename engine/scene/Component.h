@@ -44,7 +44,7 @@ public:
 
 private:
     friend class GameObject;
-    friend class World;
+    friend class WorldScheduler;
     GameObject* _gameObject = nullptr;
     const TypeInfo* _type = nullptr;
     bool _destroyPending = false;

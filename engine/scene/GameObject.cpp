@@ -4,7 +4,7 @@
 
 #include "Reflection.h"
 #include "Scene.h"
-#include "World.h"
+#include "WorldScheduler.h"
 #include "engine/core/Log.h"
 
 namespace exposure {
@@ -63,15 +63,15 @@ void GameObject::SetActive(bool value) {
     if (!_live) return;
     GameObject* p = parentObject();
     if (p && !p->_activeInHierarchy) return;
-    if (value) World::Get().ActivateHierarchy(this);
-    else World::Get().DeactivateHierarchy(this);
+    if (value) WorldScheduler::Current().ActivateHierarchy(this);
+    else WorldScheduler::Current().DeactivateHierarchy(this);
 }
 
 void GameObject::AttachComponent(Component* c, const TypeInfo& type) {
     c->_gameObject = this;
     c->_type = &type;
     _components.emplace_back(c);
-    if (_live && _activeInHierarchy) World::Get().AwakeNewComponent(c);
+    if (_live && _activeInHierarchy) WorldScheduler::Current().AwakeNewComponent(c);
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
@@ -199,8 +199,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         MoveToScene(go, *go->scene(), *_parent->gameObject()->scene());
     if (!go->_live) return;
     bool shouldBeActive = go->_activeSelf && (!_parent || _parent->gameObject()->activeInHierarchy());
-    if (shouldBeActive && !go->_activeInHierarchy) World::Get().ActivateHierarchy(go);
-    else if (!shouldBeActive && go->_activeInHierarchy) World::Get().DeactivateHierarchy(go);
+    if (shouldBeActive && !go->_activeInHierarchy) WorldScheduler::Current().ActivateHierarchy(go);
+    else if (!shouldBeActive && go->_activeInHierarchy) WorldScheduler::Current().DeactivateHierarchy(go);
 }
 
 namespace {
@@ -213,7 +213,7 @@ void MoveToScene(GameObject* go, Scene& from, Scene& to) {
         all.push_back(t->gameObject());
         for (Transform* c : t->children()) stack.push_back(c);
     }
-    for (GameObject* o : all) World::Get().MoveObject(o, from, to);
+    for (GameObject* o : all) WorldScheduler::Current().MoveObject(o, from, to);
 }
 }  // namespace
 
@@ -221,12 +221,12 @@ void MoveToScene(GameObject* go, Scene& from, Scene& to) {
 
 void Destroy(Object* obj, float delay) {
     if (!obj) return;
-    World::Get().MarkForDestroy(obj, delay);
+    WorldScheduler::Current().MarkForDestroy(obj, delay);
 }
 
 void DestroyImmediate(Object* obj) {
     if (!obj) return;
-    World::Get().DestroyNow(obj);
+    WorldScheduler::Current().DestroyNow(obj);
 }
 
 void DontDestroyOnLoad(GameObject* go) {
@@ -243,7 +243,7 @@ namespace {
 
 GameObject* CloneTree(World& w, Scene& staging, const GameObject* src, Transform* parent,
                       std::vector<std::pair<const Component*, Component*>>& pairs, CloneContext& ctx) {
-    GameObject* dst = w.NewObject(staging, src->name());
+    GameObject* dst = WorldScheduler::Of(w).NewObject(staging, src->name());
     dst->SetTag(src->tag());
     dst->SetLayer(src->layer());
     dst->SetStatic(src->isStatic());
@@ -297,7 +297,7 @@ GameObject* InstantiateImpl(const GameObject* original, Transform* parent, const
     Transform* rt = root->transform();
     if (pos) rt->SetLocalPosition(parent ? parent->InverseTransformPoint(*pos) : *pos);
     if (rot) rt->SetLocalRotation(parent ? Quaternion::Inverse(parent->rotation()) * *rot : *rot);
-    w.GoLive(staging, root, parent);
+    WorldScheduler::Of(w).GoLive(staging, root, parent);
     return root;
 }
 }  // namespace

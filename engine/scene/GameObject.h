@@ -108,7 +108,7 @@ public:
     static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 
 private:
-    friend class World;
+    friend class WorldScheduler;
     friend class Scene;
     friend class Transform;
     friend class SceneLoader;

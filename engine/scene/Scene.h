@@ -33,6 +33,7 @@ public:
 
 private:
     friend class World;
+    friend class WorldScheduler;
     friend class GameObject;
     friend class SceneLoader;
     void Adopt(std::unique_ptr<GameObject> go);

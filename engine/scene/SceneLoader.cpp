@@ -11,6 +11,7 @@
 #include "Layers.h"
 #include "SceneManager.h"
 #include "World.h"
+#include "WorldScheduler.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -67,7 +68,7 @@ public:
             go = BuildFromTemplate(it->get<std::string>());
             if (j.contains("name")) go->SetName(name);
         } else {
-            go = _world.NewObject(_scene, name);
+            go = WorldScheduler::Of(_world).NewObject(_scene, name);
         }
         _ctx.PushPath("/" + go->name());
         if (parent) go->transform()->SetParent(parent, false);
@@ -272,7 +273,7 @@ GameObject* SceneLoader::Instantiate(const Template& t, Transform* parent) {
         Log::Error("Instantiate '{}': {}", t.path(), e.what());
         return nullptr;
     }
-    world.GoLive(staging, root, parent);
+    WorldScheduler::Of(world).GoLive(staging, root, parent);
     return root;
 }
 

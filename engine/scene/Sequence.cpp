@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "World.h"
+#include "WorldScheduler.h"
 #include "engine/core/Log.h"
 
 namespace exposure {
@@ -34,7 +34,7 @@ void Sequence::YieldAwaiter::await_suspend(Handle h) noexcept {
     auto* root = h.promise().root;
     if (!root) return;
     root->resumePoint = h;
-    World::Get().ScheduleNextFrame(root);
+    WorldScheduler::Current().ScheduleNextFrame(root);
 }
 
 Sequence::YieldAwaiter Sequence::promise_type::yield_value(int value) noexcept {
@@ -76,49 +76,49 @@ void Coroutine::await_suspend(Sequence::Handle h) const noexcept {
     if (!root) return;
     root->resumePoint = h;
     auto target = _s;
-    World::Get().SchedulePoll(root, [target] { return target->finished || target->stopped; }, false);
+    WorldScheduler::Current().SchedulePoll(root, [target] { return target->finished || target->stopped; }, false);
 }
 
 void NextFrame::await_suspend(Sequence::Handle h) const noexcept {
     auto* root = h.promise().root;
     if (!root) return;
     root->resumePoint = h;
-    World::Get().ScheduleNextFrame(root);
+    WorldScheduler::Current().ScheduleNextFrame(root);
 }
 
 void WaitForSeconds::await_suspend(Sequence::Handle h) const noexcept {
     auto* root = h.promise().root;
     if (!root) return;
     root->resumePoint = h;
-    World::Get().ScheduleGameTime(root, seconds);
+    WorldScheduler::Current().ScheduleGameTime(root, seconds);
 }
 
 void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) const noexcept {
     auto* root = h.promise().root;
     if (!root) return;
     root->resumePoint = h;
-    World::Get().ScheduleRealTime(root, seconds);
+    WorldScheduler::Current().ScheduleRealTime(root, seconds);
 }
 
 void WaitUntil::await_suspend(Sequence::Handle h) const noexcept {
     auto* root = h.promise().root;
     if (!root) return;
     root->resumePoint = h;
-    World::Get().SchedulePoll(root, condition, false);
+    WorldScheduler::Current().SchedulePoll(root, condition, false);
 }
 
 void WaitWhile::await_suspend(Sequence::Handle h) const noexcept {
     auto* root = h.promise().root;
     if (!root) return;
     root->resumePoint = h;
-    World::Get().SchedulePoll(root, condition, true);
+    WorldScheduler::Current().SchedulePoll(root, condition, true);
 }
 
 void WaitForEndOfFrame::await_suspend(Sequence::Handle h) const noexcept {
     auto* root = h.promise().root;
     if (!root) return;
     root->resumePoint = h;
-    World::Get().ScheduleEndOfFrame(root);
+    WorldScheduler::Current().ScheduleEndOfFrame(root);
 }
 
 }  // namespace exposure

@@ -71,7 +71,7 @@ public:
 
 private:
     friend class GameObject;
-    friend class World;
+    friend class WorldScheduler;
     void MarkDirty();
     Vector3 _localPosition;
     Quaternion _localRotation;

@@ -1,6 +1,7 @@
 #pragma once
-// The world runs the frame loop, owns the scenes and the engine services, and schedules
-// sequences and delayed calls. One world is current at a time (the game's statics read it).
+// The world runs the frame loop and owns the scenes and the engine services; its scheduler
+// (WorldScheduler.h, engine only) wakes behaviours and runs sequences and delayed calls.
+// One world is current at a time (the game's statics read it).
 //
 // Frame order:
 //   1 input → action messages          8 LateUpdate
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <queue>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -39,15 +39,7 @@ struct WorldOptions {
     Options options;                   // every command-line option, for the services
 };
 
-namespace detail {
-struct InvokeRecord {
-    Ref<Behaviour> owner;
-    std::string name;
-    std::function<void()> fn;
-    float repeat = -1.0f;
-    bool cancelled = false;
-};
-}  // namespace detail
+class WorldScheduler;
 
 class World {
 public:
@@ -94,6 +86,10 @@ public:
             for (size_t i = 0; i < s->objects().size(); ++i) f(s->objects()[i].get());
     }
 
+    // Raised once per scene change, after the old active scene has unloaded and the new one
+    // is in place, before any object of the new scene runs Awake: state that must be fresh
+    // for a scene's objects is reset here rather than by whoever happens to wake first.
+    Action<Scene&> sceneWaking;
     // Raised after a scene has become active.
     Action<Scene&> sceneLoaded;
 
@@ -117,64 +113,9 @@ public:
     // current scene when the file is damaged.
     void LoadSceneNow(const std::string& name);
 
-    // --- used by GameObject, Behaviour and the sequences; not for game code ---
-    void ActivateHierarchy(GameObject* go);
-    void DeactivateHierarchy(GameObject* go);
-    void BehaviourEnabledChanged(Behaviour* b);
-    void AwakeNewComponent(Component* c);
-    void MarkForDestroy(Object* obj, float delay);
-    void DestroyNow(Object* obj);
-    void ScheduleNextFrame(detail::SequenceState* s);
-    void ScheduleGameTime(detail::SequenceState* s, float seconds);
-    void ScheduleRealTime(detail::SequenceState* s, float seconds);
-    void SchedulePoll(detail::SequenceState* s, std::function<bool()> condition, bool whileTrue);
-    void ScheduleEndOfFrame(detail::SequenceState* s);
-    void ResumeSequence(const std::shared_ptr<detail::SequenceState>& s);
-    void StopSequence(const std::shared_ptr<detail::SequenceState>& s);
-    std::shared_ptr<detail::SequenceState> ShareState(detail::SequenceState* s);
-    void AddInvoke(const std::shared_ptr<detail::InvokeRecord>& r, float seconds);
-    void SendApplicationFocus(bool focus);
-    size_t pendingSequenceTimers() const { return _gameTimers.size() + _realTimers.size(); }
-    GameObject* NewObject(Scene& scene, std::string name);
-    void MoveObject(GameObject* go, Scene& from, Scene& to);
-    // Moves a staged (not yet live) object tree into the live scenes under `parent` (or to
-    // the root of the active scene) and wakes it.
-    void GoLive(Scene& staging, GameObject* root, Transform* parent);
-    // Makes a built scene the active scene: the old one is unloaded, the new one wakes.
-    void SwapInScene(std::unique_ptr<Scene> built);
-
 private:
-    struct BehaviourList {
-        std::vector<Behaviour*> items;
-        bool dirty = false;
-    };
-    struct TimerEntry {
-        float due;
-        uint64_t order;
-        std::shared_ptr<detail::SequenceState> state;
-        uint32_t token;
-        int64_t frame;
-        bool operator>(const TimerEntry& o) const { return due != o.due ? due > o.due : order > o.order; }
-    };
-    struct WaitEntry {
-        std::shared_ptr<detail::SequenceState> state;
-        uint32_t token;
-        int64_t frame;
-    };
-    struct InvokeEntry {
-        float due;
-        uint64_t order;
-        int64_t frame;
-        std::shared_ptr<detail::InvokeRecord> record;
-        bool operator>(const InvokeEntry& o) const { return due != o.due ? due > o.due : order > o.order; }
-    };
-    struct DelayedDestroy {
-        float due;
-        uint64_t order;
-        Ref<Object> target;
-        bool operator>(const DelayedDestroy& o) const { return due != o.due ? due > o.due : order > o.order; }
-    };
-    using TimerQueue = std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>>;
+    friend class WorldScheduler;
+    friend class AsyncOperation;
 
     void AddSubsystem(std::type_index t, std::unique_ptr<Subsystem> s);
     // By index: a service may create another one during its hook.
@@ -182,26 +123,7 @@ private:
     void ForEachSubsystem(F&& f) {
         for (size_t i = 0; i < _subsystems.size(); ++i) f(*_subsystems[i]);
     }
-    void ListAdd(int list, Behaviour* b);
-    void ListRemove(int list, Behaviour* b);
-    void ListCompact(int list);
-    template <typename F>
-    void RunList(int list, F&& call);
-    void EnableBehaviour(Behaviour* b);
-    void DisableBehaviour(Behaviour* b);
-    void StopCoroutinesOf(Behaviour* b);
-    void RunStartPhase();
-    void RunSequencePhase();
-    void RunTimers(TimerQueue& q, float now);
-    void RunEndOfFrame();
-    void RunPendingDestroy();
     void RunSceneChange();
-    void DestroyTree(GameObject* go);
-    void DestroyComponent(Component* c);
-    void UnloadActiveScene();
-    void DestroySceneObjects(Scene& scene);
-    void MakeLive(GameObject* go);
-    void FinishSequence(const std::shared_ptr<detail::SequenceState>& s);
     bool AdvanceAsync(AsyncOperation& op);
 
     static inline World* _current = nullptr;
@@ -210,27 +132,14 @@ private:
     std::unique_ptr<Scene> _persistentScene;
     std::vector<std::unique_ptr<Subsystem>> _subsystems;
     std::unordered_map<std::type_index, Subsystem*> _subsystemIndex;
-
-    BehaviourList _lists[3];
-    int _iterating[3] = {0, 0, 0};
-    std::vector<Ref<Behaviour>> _startQueue;
+    std::unique_ptr<WorldScheduler> _scheduler;
     float _fixedAccumulator = 0.0f;
-
-    TimerQueue _gameTimers, _realTimers;
-    std::vector<WaitEntry> _nextFrame, _endOfFrame;
-    std::vector<WaitEntry> _polls;
-    std::priority_queue<InvokeEntry, std::vector<InvokeEntry>, std::greater<>> _invokes;
-    std::priority_queue<DelayedDestroy, std::vector<DelayedDestroy>, std::greater<>> _delayedDestroy;
-    std::vector<Ref<Object>> _destroyQueue;
-    uint64_t _order = 0;
-    bool _inEndOfFrame = false;
 
     OverlayDrawList _overlay;
     bool _quitRequested = false;
     int _exitCode = 0;
     std::string _pendingSceneLoad;
     std::vector<std::shared_ptr<AsyncOperation>> _asyncLoads;
-    friend class AsyncOperation;
 };
 
 template <typename T>

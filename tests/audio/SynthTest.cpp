@@ -18,6 +18,16 @@ std::string Read(const std::filesystem::path& p) {
     return ss.str();
 }
 
+// The error a recipe is refused with ("accepted" when it renders).
+std::string RenderError(const std::string& recipe, const std::string& label) {
+    try {
+        synth::Render(recipe, label);
+    } catch (const synth::RecipeError& e) {
+        return e.what();
+    }
+    return "accepted";
+}
+
 TEST(Synth, SameRecipeGivesTheSameBytesAsTheBuild) {
     for (const char* name : {"Heartbeat", "CameraShutter"}) {
         SCOPED_TRACE(name);
@@ -57,13 +67,57 @@ TEST(Synth, BadRecipesNameTheField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.recipe);
-        try {
-            synth::Render(c.recipe, "x.json");
-            ADD_FAILURE() << "accepted";
-        } catch (const synth::RecipeError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        std::string what = RenderError(c.recipe, "x.json");
+        EXPECT_NE(what.find(c.message), std::string::npos) << what;
     }
+}
+
+// Times, sample counts and numbers that are cast are bounded before anything is allocated:
+// each of these once ended in bad_alloc, a vector length error, an undefined cast or a file
+// of hundreds of megabytes.
+TEST(Synth, RecipesPastTheLimitsFailNamingTheField) {
+    const std::string tone = R"({ "freq": 220, "duration": 0.1 })";
+    struct Case {
+        std::string recipe;
+        const char* message;
+    } cases[] = {
+        {R"({ "duration": 1e300, "layers": [)" + tone + "] }", "recipe.duration: 1e+300 s is outside 0..600"},
+        {R"({ "duration": -1, "layers": [)" + tone + "] }", "recipe.duration: -1 s is outside"},
+        {R"({ "duration": 10000, "layers": [)" + tone + "] }", "recipe.duration: 10000 s"},
+        {R"({ "duration": 400, "sampleRate": 96000, "layers": [)" + tone + "] }",
+         "recipe.duration: the sound would be 38400000 samples long at 96000 Hz, past the limit"},
+        {R"({ "sampleRate": 96000, "layers": [)" + tone + R"(, { "start": 250, "duration": 100 } ] })",
+         "layers[1]: the sound would be"},
+        {R"({ "sampleRate": 1e20, "layers": [)" + tone + "] }", "recipe.sampleRate: 8000..96000"},
+        {R"({ "seed": -1, "layers": [)" + tone + "] }", "recipe.seed: 0..4294967295"},
+        {R"({ "layers": [ { "start": -1, "duration": 0.1 } ] })", "layers[0].start: begins at -1 s"},
+        {R"({ "layers": [ { "start": 1e12, "duration": 0.1 } ] })", "layers[0].start: ends at 1e+12 s, past the limit"},
+        {R"({ "layers": [ { "duration": 1, "repeat": { "count": 1e300 } } ] })", "layers[0].repeat.count: 1..1000"},
+        {R"({ "layers": [ { "duration": 1, "repeat": { "count": 2, "interval": 599.5 } } ] })",
+         "layers[0].start: ends at 600.5 s"},
+        {R"({ "layers": [ { "layers": [ { "start": -2, "duration": 0.1 } ], "start": 1 } ] })",
+         "layers[0].layers[0].start: begins at -1 s"},
+        {R"({ "layers": [ { "sequence": { "notes": [["A4", -0.5]] } } ] })",
+         "layers[0].sequence.notes[0]: a length of -0.5 s"},
+        {R"({ "layers": [ { "sequence": { "notes": [["rest", 599.95], ["A4", 0.1]] } } ] })",
+         "layers[0].sequence.notes[1].start: ends at 600.05 s"},
+        {R"({ "layers": [ { "sequence": { "notes": [["A4", 1]], "voice": { "duration": -1 } } } ] })",
+         "layers[0].sequence.notes[0].duration: -1 s is outside"},
+        {R"({ "layers": [)" + tone + R"(], "effects": [ { "type": "echo", "delay": 1e300 } ] })",
+         "effects[0].delay: 1e+300 s is outside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        std::string what = RenderError(c.recipe, "Long.json");
+        EXPECT_EQ(what.rfind("Long.json: ", 0), 0u) << what;
+        EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+    // The limit itself is allowed.
+    auto longest = synth::Render(R"({ "duration": 600, "sampleRate": 8000, "layers": [)" + tone + "] }", "Long.json");
+    EXPECT_EQ(longest.samples.size(), 600u * 8000u);
+    synth::Sound tooBig;
+    tooBig.samples.resize(synth::kMaxSamples + 1);
+    EXPECT_THROW(synth::EncodeWav(tooBig), synth::RecipeError);
 }
 
 TEST(Synth, EveryRecipeIsBuiltAndLoadsAsAClip) {

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
@@ -145,6 +153,123 @@ TEST(Store, DamagedFileIsKeptAsideAndReported) {
         EXPECT_EQ(KeyValueStore(file).GetString("Setting"), "fresh");
         EXPECT_EQ(ReadAll(s.quarantined()), c.text);
     }
+}
+
+// Files in `dir` other than `keep`: leftovers a save or a load must not create.
+std::vector<std::string> OtherFiles(const fs::path& dir, const std::string& keep) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != keep) out.push_back(e.path().filename().string());
+    return out;
+}
+
+// Lets a reader stuck opening a FIFO go on (it then reads end-of-file), so a reader that
+// blocks shows up as a failure instead of a hung test.
+class FifoUnblocker {
+public:
+    explicit FifoUnblocker(fs::path fifo)
+        : _thread([this, fifo] {
+              for (int i = 0; i < 500 && !_done; ++i) {
+                  int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails while nobody reads
+                  if (fd >= 0) {
+                      ::close(fd);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          }) {}
+    ~FifoUnblocker() {
+        _done = true;
+        _thread.join();
+    }
+
+private:
+    std::atomic<bool> _done{false};
+    std::thread _thread;
+};
+
+// A path that exists but cannot be read as a store is the user's business: the store starts
+// empty in memory, never reads forever or waits, and no save of that run touches the path.
+TEST(Store, UnreadablePathIsLeftUntouchedAndSavesFail) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool skipAsRoot;
+    } cases[] = {
+        {"a folder",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             WriteAll(p / "inside", "user data");
+         },
+         false},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+        {"a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, false},
+        {"a file without read permission",
+         [](const fs::path& p) {
+             WriteAll(p, StoreFile::Encode({{"Setting", "mine"}}));
+             fs::permissions(p, fs::perms::none);
+         },
+         true},  // root reads it anyway
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.skipAsRoot && ::geteuid() == 0) continue;
+        TempDir dir;
+        fs::path file = dir.path / "prefs.store";
+        c.make(file);
+        auto before = fs::symlink_status(file).type();
+        LogCapture log;
+        std::optional<KeyValueStore> s;
+        {
+            FifoUnblocker unblock(file);
+            s.emplace(file);
+        }
+        EXPECT_TRUE(s->values().empty());
+        EXPECT_FALSE(s->unreadable().empty());
+        EXPECT_TRUE(s->quarantined().empty());
+        EXPECT_TRUE(log.Contains("cannot read " + file.string()));
+
+        // What a settings store does when it finds no key: write the default.
+        s->SetString("Setting", "default");
+        log.Clear();
+        EXPECT_FALSE(s->Save());
+        EXPECT_TRUE(log.Contains("not saving " + file.string())) << "the error names the file";
+        EXPECT_EQ(fs::symlink_status(file).type(), before);
+        EXPECT_TRUE(OtherFiles(dir.path, "prefs.store").empty());
+        if (before == fs::file_type::directory) {
+            EXPECT_EQ(ReadAll(file / "inside"), "user data");
+        }
+        if (before == fs::file_type::regular) {
+            fs::permissions(file, fs::perms::owner_read);
+            EXPECT_EQ(KeyValueStore(file).GetString("Setting"), "mine");
+        }
+    }
+}
+
+// Several runs sharing a data folder save at the same moment; every save lands whole.
+TEST(Store, ConcurrentSavesEachSucceed) {
+    TempDir dir;
+    fs::path file = dir.path / "prefs.store";
+    constexpr int kRuns = 4, kSaves = 25;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> runs;
+    for (int r = 0; r < kRuns; ++r) {
+        runs.emplace_back([&, r] {
+            KeyValueStore s(file);
+            for (int i = 0; i < kSaves; ++i) {
+                s.SetString("Run", std::to_string(r));
+                s.SetString("Save", std::to_string(i));
+                if (!s.Save()) ++failed;
+            }
+        });
+    }
+    for (auto& t : runs) t.join();
+    EXPECT_EQ(failed, 0);
+    LogCapture log;
+    KeyValueStore last(file);
+    EXPECT_EQ(last.GetString("Save"), std::to_string(kSaves - 1));
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+    EXPECT_TRUE(OtherFiles(dir.path, "prefs.store").empty()) << "no temporary file is left behind";
 }
 
 TEST(StoreFile, ErrorsNameTheLine) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/WorldScheduler.h"
 #include "tests/support/TestWorld.h"
 
 using namespace exposure;
@@ -212,4 +213,21 @@ TEST(World, ServicesCreatedDuringAPhaseJoinSafely) {
     auto* late = tw.world().FindSubsystem<LateService>();
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(late->frames, 3);
+}
+
+namespace {
+// Each is one way into the scheduler that game code must not have through World.
+template <typename W>
+concept ReachesScheduler = requires(W& w, detail::SequenceState* s) {
+    w.ScheduleGameTime(s, 1.0f);
+} || requires(W& w, GameObject* go) { w.ActivateHierarchy(go); } ||
+    requires(W& w, Behaviour* b) { w.BehaviourEnabledChanged(b); } ||
+    requires(W& w, Object* o) { w.DestroyNow(o); } ||
+    requires(W& w, std::unique_ptr<Scene> s) { w.SwapInScene(std::move(s)); } ||
+    requires(W& w) { w.pendingSequenceTimers(); } || requires(W& w) { w._gameTimers; };
+}  // namespace
+
+TEST(World, GameCodeCannotReachTheSchedulerThroughTheWorld) {
+    EXPECT_FALSE(ReachesScheduler<World>);
+    EXPECT_TRUE(ReachesScheduler<WorldScheduler>);  // the engine's callers go through it
 }

@@ -212,3 +212,38 @@ TEST(Invoke, DelayedCallsByFunctionAndNameCancelAndDie) {
     tw.StepSeconds(0.3f);
     EXPECT_EQ(hits, 1);  // destruction cancels
 }
+
+TEST(Time, AnHourOfFramesReadsAnHour) {
+    TestWorld tw;
+    tw.Step(60 * 60 * 60);
+    EXPECT_NEAR(Time::timeAsDouble, 3600.0, 1e-3);
+    EXPECT_NEAR(Time::unscaledTimeAsDouble, 3600.0, 1e-3);
+    EXPECT_NEAR(Time::time, 3600.0f, 1e-3f);
+    EXPECT_NEAR(Time::unscaledTime, 3600.0f, 1e-3f);
+    EXPECT_NEAR(Time::fixedTime, 3600.0f, 0.02f);  // within one fixed step of game time
+    EXPECT_EQ(Time::frameCount, 216000);
+}
+
+// Twelve days in, a float clock moves in steps of 1/8 s; waits and delays must still end on
+// the frame their length says.
+TEST(Time, WaitsAndDelaysKeepTheirLengthOnALongRunningClock) {
+    TestWorld tw;
+    Time::fixedDeltaTime = 0.0f;  // no fixed steps for the jump below
+    Time::maximumDeltaTime = 2e6f;
+    tw.world().Step(1048576.0f);
+    Time::maximumDeltaTime = 1.0f / 3.0f;
+
+    auto* h = tw.Add<Host>("H");
+    h->StartCoroutine(h->GameSeconds(0.04f));
+    h->StartCoroutine(h->RealSeconds(0.04f));
+    h->Invoke([h] { h->Mark("invoke"); }, 0.04f);
+    Ref<GameObject> doomed(tw.Create("Doomed"));
+    Destroy(doomed.get(), 0.04f);
+    const int64_t start = Time::frameCount;
+    tw.Step(2);  // 0.033 s
+    EXPECT_TRUE(h->log.empty());
+    EXPECT_TRUE(doomed);
+    tw.Step();  // 0.05 s
+    for (const char* what : {"game", "real", "invoke"}) EXPECT_EQ(h->frameOf(what), start + 3) << what;
+    EXPECT_FALSE(doomed);
+}

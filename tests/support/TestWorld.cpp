@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/scene/WorldScheduler.h"
+
 namespace exposure {
 
 TestWorld::TestWorld(Config config) : _quiet(config.quiet) {
@@ -46,7 +48,7 @@ GameObject* TestWorld::Create(const std::string& name, GameObject* parent) {
 
 Scene& TestWorld::LoadSceneText(const std::string& json, const std::string& name) {
     ParsedFile file = SceneLoader::ParseText(json, name + ".json");
-    _world->SwapInScene(SceneLoader::Build(*_world, name, file));
+    WorldScheduler::Of(*_world).SwapInScene(SceneLoader::Build(*_world, name, file));
     return _world->activeScene();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace exposure::synth {
@@ -51,16 +52,42 @@ struct Context {
     uint32_t seed;
     uint32_t layerCounter = 0;
     std::vector<double> mix;
-    void Ensure(size_t n) {
+    // Grows the mix to `n` samples; `where` is the field that asked for them.
+    void Ensure(size_t n, const std::string& where) {
+        if (n > kMaxSamples)
+            throw RecipeError(where + ": the sound would be " + std::to_string(n) + " samples long at " +
+                              std::to_string(rate) + " Hz, past the limit of " + std::to_string(kMaxSamples));
         if (mix.size() < n) mix.resize(n, 0.0);
     }
 };
+
+std::string Text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
 
 double Num(const json& j, const char* name, double def, const std::string& where) {
     auto it = j.find(name);
     if (it == j.end()) return def;
     if (!it->is_number()) throw RecipeError(where + "." + name + ": must be a number");
     return it->get<double>();
+}
+
+// A time within 0..kMaxSeconds.
+double Seconds(const json& j, const char* name, double def, const std::string& where) {
+    double v = Num(j, name, def, where);
+    if (!(v >= 0.0 && v <= kMaxSeconds))
+        throw RecipeError(where + "." + name + ": " + Text(v) + " s is outside 0.." + Text(kMaxSeconds) + " seconds");
+    return v;
+}
+
+// A number checked against lo..hi before it is cast (a cast of a value out of range is undefined).
+int64_t Whole(const json& j, const char* name, double def, int64_t lo, int64_t hi, const std::string& where) {
+    double v = Num(j, name, def, where);
+    if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi)))
+        throw RecipeError(where + "." + name + ": " + std::to_string(lo) + ".." + std::to_string(hi));
+    return static_cast<int64_t>(v);
 }
 
 std::string Str(const json& j, const char* name, const std::string& def, const std::string& where) {
@@ -146,10 +173,18 @@ void RenderVoice(const json& layer, double start, double dur, double freq, doubl
     double vibRate = vib ? Num(*vib, "rate", 5, where) : 0, vibDepth = vib ? Num(*vib, "depth", 0.01, where) : 0;
     double tremRate = trem ? Num(*trem, "rate", 6, where) : 0, tremDepth = trem ? Num(*trem, "depth", 0.5, where) : 0;
 
+    // Start, repeats and note lengths all add up here, so this is where a sound placed
+    // outside 0..kMaxSeconds is caught, before any sample is counted.
+    if (!(dur >= 0.0 && dur <= kMaxSeconds))
+        throw RecipeError(where + ".duration: " + Text(dur) + " s is outside 0.." + Text(kMaxSeconds) + " seconds");
+    if (!(start >= 0.0)) throw RecipeError(where + ".start: begins at " + Text(start) + " s, before the sound");
+    if (!(start + dur <= kMaxSeconds))
+        throw RecipeError(where + ".start: ends at " + Text(start + dur) + " s, past the limit of " +
+                          Text(kMaxSeconds) + " seconds");
     Rng rng(ctx.seed * 2654435761u + (++ctx.layerCounter) * 40503u);
     auto first = static_cast<size_t>(std::llround(start * rate));
     auto count = static_cast<size_t>(std::llround(dur * rate));
-    ctx.Ensure(first + count);
+    ctx.Ensure(first + count, where);
     std::vector<double> phase(harmonics.size(), 0.0);
     double noiseHold = 0.0;
     for (size_t i = 0; i < count; ++i) {
@@ -197,6 +232,8 @@ void RenderSequence(const json& seq, double start, double gain, Context& ctx, co
         if (!note.is_array() || note.size() < 2 || !note[0].is_string() || !note[1].is_number())
             throw RecipeError(w + ": must be [note, seconds] or [note, seconds, gain]");
         double len = note[1].get<double>();
+        if (!(len >= 0.0 && len <= kMaxSeconds))
+            throw RecipeError(w + ": a length of " + Text(len) + " s is outside 0.." + Text(kMaxSeconds) + " seconds");
         double g = note.size() > 2 && note[2].is_number() ? note[2].get<double>() : 1.0;
         std::string name = note[0].get<std::string>();
         if (name != "rest") {
@@ -215,10 +252,9 @@ void RenderLayer(const json& layer, double offset, double gainScale, Context& ct
     int repeatCount = 1;
     double interval = 0.0, gainStep = 1.0;
     if (const json* r = Obj(layer, "repeat", where)) {
-        repeatCount = static_cast<int>(Num(*r, "count", 1, where + ".repeat"));
+        repeatCount = static_cast<int>(Whole(*r, "count", 1, 1, 1000, where + ".repeat"));
         interval = Num(*r, "interval", 0.0, where + ".repeat");
         gainStep = Num(*r, "gainStep", 1.0, where + ".repeat");
-        if (repeatCount < 1 || repeatCount > 1000) throw RecipeError(where + ".repeat.count: 1..1000");
     }
     for (int k = 0; k < repeatCount; ++k) {
         double s = start + k * interval, g = gain * std::pow(gainStep, k);
@@ -231,7 +267,7 @@ void RenderLayer(const json& layer, double offset, double gainScale, Context& ct
         } else {
             double freq = layer.contains("note") ? NoteFrequency(Str(layer, "note", "A4", where)) : Num(layer, "freq", 440, where);
             double dur = Num(layer, "duration", 1.0, where);
-            if (dur <= 0 || dur > 600) throw RecipeError(where + ".duration: must be 0..600 seconds");
+            if (!(dur > 0 && dur <= kMaxSeconds)) throw RecipeError(where + ".duration: must be 0..600 seconds");
             RenderVoice(layer, s, dur, freq, g, ctx, where);
         }
     }
@@ -242,7 +278,7 @@ void ApplyEffect(const json& fx, Context& ctx, const std::string& where) {
     auto& m = ctx.mix;
     const int rate = ctx.rate;
     if (type == "echo") {
-        auto d = static_cast<size_t>(std::max(1.0, Num(fx, "delay", 0.3, where) * rate));
+        auto d = static_cast<size_t>(std::max(1.0, Seconds(fx, "delay", 0.3, where) * rate));
         double fb = Num(fx, "feedback", 0.4, where), mix = Num(fx, "mix", 0.5, where);
         std::vector<double> wet(m.size(), 0.0);
         for (size_t i = d; i < m.size(); ++i) wet[i] = (m[i - d] + wet[i - d]) * fb;
@@ -304,15 +340,18 @@ Sound Render(const std::string& recipeText, const std::string& label) {
     if (!r.is_object()) throw RecipeError(label + ": a recipe is one object");
     try {
         CheckKeys(r, {"sampleRate", "duration", "gain", "normalize", "seed", "layers", "effects", "comment"}, "recipe");
-        Context ctx{static_cast<int>(Num(r, "sampleRate", 44100, "recipe")),
-                    static_cast<uint32_t>(Num(r, "seed", 1, "recipe"))};
-        if (ctx.rate < 8000 || ctx.rate > 96000) throw RecipeError("recipe.sampleRate: 8000..96000");
+        Context ctx{static_cast<int>(Whole(r, "sampleRate", 44100, 8000, 96000, "recipe")),
+                    static_cast<uint32_t>(Whole(r, "seed", 1, 0, UINT32_MAX, "recipe"))};
         auto layers = r.find("layers");
         if (layers == r.end() || !layers->is_array() || layers->empty())
             throw RecipeError("recipe.layers: a recipe needs at least one layer");
         for (size_t i = 0; i < layers->size(); ++i)
             RenderLayer((*layers)[i], 0.0, 1.0, ctx, "layers[" + std::to_string(i) + "]");
-        if (r.contains("duration")) ctx.mix.resize(static_cast<size_t>(std::llround(Num(r, "duration", 1, "recipe") * ctx.rate)), 0.0);
+        if (r.contains("duration")) {
+            auto n = static_cast<size_t>(std::llround(Seconds(r, "duration", 1, "recipe") * ctx.rate));
+            ctx.Ensure(n, "recipe.duration");
+            ctx.mix.resize(n, 0.0);
+        }
         if (auto fx = r.find("effects"); fx != r.end()) {
             if (!fx->is_array()) throw RecipeError("recipe.effects: must be a list");
             for (size_t i = 0; i < fx->size(); ++i) ApplyEffect((*fx)[i], ctx, "effects[" + std::to_string(i) + "]");
@@ -337,6 +376,10 @@ Sound Render(const std::string& recipeText, const std::string& label) {
 }
 
 std::vector<uint8_t> EncodeWav(const Sound& s) {
+    if (s.samples.size() > (kMaxWavBytes - 44) / 2)
+        throw RecipeError("a sound of " + std::to_string(s.samples.size()) + " samples would make a WAV file of " +
+                          std::to_string(44 + 2 * s.samples.size()) + " bytes, past the limit of " +
+                          std::to_string(kMaxWavBytes));
     const auto dataBytes = static_cast<uint32_t>(s.samples.size() * 2);
     std::vector<uint8_t> out(44 + dataBytes);
     size_t at = 0;

@@ -21,6 +21,10 @@
 //   { "type": "distort", "drive": 4 }
 //   { "type": "lowpass" | "highpass", "cutoff": 2000, "q": 0.7 }
 //   { "type": "fade", "in": 0.05, "out": 0.3 }
+// Limits: every time (a layer's start and end, a note's length, an echo's delay, the
+// recipe's duration) lies within 0..kMaxSeconds, the sound within kMaxSamples and the file
+// within kMaxWavBytes; a recipe past one fails naming the field.
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -33,6 +37,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Sounds are short effects and loops; a typo such as "duration": 10000 must fail with the
+// field named instead of filling the memory or the disk.
+inline constexpr double kMaxSeconds = 600.0;
+inline constexpr size_t kMaxSamples = 600 * 44100;
+inline constexpr size_t kMaxWavBytes = 44 + 2 * kMaxSamples;
+
 struct Sound {
     int sampleRate = 44100;
     std::vector<int16_t> samples;
@@ -40,7 +50,7 @@ struct Sound {
 
 // Throws RecipeError naming the field (and the line for bad JSON).
 Sound Render(const std::string& recipeText, const std::string& label);
-std::vector<uint8_t> EncodeWav(const Sound& s);
+std::vector<uint8_t> EncodeWav(const Sound& s);  // throws RecipeError past kMaxWavBytes
 double NoteFrequency(const std::string& note);  // "A4" = 440, "C#5", "Eb3"; throws when unknown
 
 }  // namespace exposure::synth
