@@ -9,6 +9,7 @@
 #include "LayerMatrix.h"
 #include "MeshSweep.h"
 #include "PhysicsSystem.h"
+#include "TagFilter.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 
@@ -30,8 +31,7 @@ struct SweepHit {
 };
 
 struct MoverSweep final : btCollisionWorld::ConvexResultCallback {
-    const btCollisionObject* self;
-    int mask;
+    TagFilter filter;
     btVector3 dir;
     SweepHit result;
     // Static triangle meshes the broadphase found; swept after the rest with our own
@@ -39,13 +39,10 @@ struct MoverSweep final : btCollisionWorld::ConvexResultCallback {
     static constexpr int kMaxMeshes = 8;
     mutable const btCollisionObject* meshes[kMaxMeshes] = {};
     mutable int meshCount = 0;
-    MoverSweep(const btCollisionObject* s, int m, btVector3 d) : self(s), mask(m), dir(d) {}
+    MoverSweep(const btCollisionObject* s, int m, btVector3 d) : filter(TagFilter::Mover(m, s)), dir(d) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!filter.Passes(proxy)) return false;
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == self) return false;
-        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
-        if (!tag || tag->trigger) return false;
-        if ((proxy->m_collisionFilterGroup & mask) == 0) return false;
         if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && meshCount < kMaxMeshes) {
             meshes[meshCount++] = o;
             return false;
@@ -71,18 +68,12 @@ struct MoverSweep final : btCollisionWorld::ConvexResultCallback {
 
 struct MoverOverlap final : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe;
-    const btCollisionObject* self;
-    int mask;
+    TagFilter filter;
     float deepest = 0;
     Vector3 push;
-    MoverOverlap(const btCollisionObject* p, const btCollisionObject* s, int m) : probe(p), self(s), mask(m) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == self || o == probe) return false;
-        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
-        if (!tag || tag->trigger) return false;
-        return (proxy->m_collisionFilterGroup & mask) != 0;
-    }
+    MoverOverlap(const btCollisionObject* p, const btCollisionObject* s, int m)
+        : probe(p), filter(TagFilter::Mover(m, s, p)) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Passes(proxy); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper*, int, int) override {
         float d = cp.getDistance();
@@ -96,16 +87,10 @@ struct MoverOverlap final : btCollisionWorld::ContactResultCallback {
 };
 
 struct SurfaceRay final : btCollisionWorld::ClosestRayResultCallback {
-    const btCollisionObject* self;
-    int mask;
+    TagFilter filter;
     SurfaceRay(const btVector3& a, const btVector3& b, const btCollisionObject* s, int m)
-        : ClosestRayResultCallback(a, b), self(s), mask(m) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == self) return false;
-        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
-        return tag && !tag->trigger && (proxy->m_collisionFilterGroup & mask) != 0;
-    }
+        : ClosestRayResultCallback(a, b), filter(TagFilter::Mover(m, s)) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Passes(proxy); }
 };
 
 struct Mover {

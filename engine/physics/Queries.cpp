@@ -5,6 +5,7 @@
 #include "LayerMatrix.h"
 #include "Physics.h"
 #include "PhysicsSystem.h"
+#include "TagFilter.h"
 #include "engine/scene/GameObject.h"
 
 namespace exposure {
@@ -15,32 +16,21 @@ namespace {
 
 constexpr float kMaxRay = 1.0e5f;
 
-bool PassesTag(const btCollisionObject* o, int mask, bool triggers, const btCollisionObject* skip) {
-    if (o == skip) return false;
-    auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
-    if (!tag) return false;
-    if (tag->trigger && !triggers) return false;
-    return (tag->queryLayers & mask) != 0;
-}
-
-bool ColliderPasses(const Collider* c, int mask) { return c && ((mask >> (c->layer() & 31)) & 1); }
-
 struct ClosestRay final : btCollisionWorld::RayResultCallback {
     const PhysicsSystem& sys;
-    int mask;
-    bool triggers;
+    TagFilter filter;
     Collider* collider = nullptr;
     int triangle = -1;
     btVector3 normal;
-    ClosestRay(const PhysicsSystem& s, int m, bool t) : sys(s), mask(m), triggers(t) {}
+    ClosestRay(const PhysicsSystem& s, TagFilter f) : sys(s), filter(f) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return PassesTag(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, nullptr);
+        return filter.Passes(proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = sys.ColliderAt(r.m_collisionObject, index);
-        if (!ColliderPasses(c, mask)) return m_closestHitFraction;
+        if (!filter.PassesCollider(c)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         collider = c;
@@ -54,19 +44,18 @@ struct ClosestRay final : btCollisionWorld::RayResultCallback {
 
 struct AllRays final : btCollisionWorld::RayResultCallback {
     const PhysicsSystem& sys;
-    int mask;
-    bool triggers;
+    TagFilter filter;
     btVector3 from, to;
     std::vector<RaycastHit>& out;
-    AllRays(const PhysicsSystem& s, int m, bool t, btVector3 f, btVector3 e, std::vector<RaycastHit>& o)
-        : sys(s), mask(m), triggers(t), from(f), to(e), out(o) {}
+    AllRays(const PhysicsSystem& s, TagFilter tf, btVector3 f, btVector3 e, std::vector<RaycastHit>& o)
+        : sys(s), filter(tf), from(f), to(e), out(o) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return PassesTag(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, nullptr);
+        return filter.Passes(proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = sys.ColliderAt(r.m_collisionObject, index);
-        if (!ColliderPasses(c, mask)) return m_closestHitFraction;
+        if (!filter.PassesCollider(c)) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -92,15 +81,14 @@ struct AllRays final : btCollisionWorld::RayResultCallback {
 struct SphereOverlap final : btCollisionWorld::ContactResultCallback {
     const PhysicsSystem& sys;
     const btCollisionObject* self;
-    int mask;
-    bool triggers;
+    TagFilter filter;
     std::vector<Collider*>* out;
     bool any = false;
-    SphereOverlap(const PhysicsSystem& s, const btCollisionObject* me, int m, bool t, std::vector<Collider*>* o)
-        : sys(s), self(me), mask(m), triggers(t), out(o) {}
+    SphereOverlap(const PhysicsSystem& s, const btCollisionObject* me, TagFilter f, std::vector<Collider*>* o)
+        : sys(s), self(me), filter(f), out(o) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (any && !out) return false;
-        return PassesTag(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, self);
+        return filter.Passes(proxy);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -108,7 +96,7 @@ struct SphereOverlap final : btCollisionWorld::ContactResultCallback {
         bool selfIs0 = w0->getCollisionObject() == self;
         const btCollisionObject* o = selfIs0 ? w1->getCollisionObject() : w0->getCollisionObject();
         Collider* c = sys.ColliderAt(o, selfIs0 ? index1 : index0);
-        if (!ColliderPasses(c, mask)) return 0;
+        if (!filter.PassesCollider(c)) return 0;
         any = true;
         if (out && std::find(out->begin(), out->end(), c) == out->end()) out->push_back(c);
         return 0;
@@ -117,19 +105,18 @@ struct SphereOverlap final : btCollisionWorld::ContactResultCallback {
 
 struct ClosestSweep final : btCollisionWorld::ConvexResultCallback {
     const PhysicsSystem& sys;
-    int mask;
-    bool triggers;
+    TagFilter filter;
     Collider* collider = nullptr;
     btVector3 normal, point;
-    ClosestSweep(const PhysicsSystem& s, int m, bool t) : sys(s), mask(m), triggers(t) {}
+    ClosestSweep(const PhysicsSystem& s, TagFilter f) : sys(s), filter(f) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return PassesTag(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, nullptr);
+        return filter.Passes(proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = sys.ColliderAt(r.m_hitCollisionObject, index);
-        if (!ColliderPasses(c, mask)) return m_closestHitFraction;
+        if (!filter.PassesCollider(c)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         collider = c;
         normal = normalInWorldSpace ? r.m_hitNormalLocal
@@ -155,7 +142,7 @@ bool PhysicsSystem::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, 
     if (dir.sqrMagnitude() == 0 || !(maxDistance > 0)) return false;
     float length = std::min(maxDistance, kMaxRay);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    ClosestRay cb(*this, mask, triggers);
+    ClosestRay cb(*this, TagFilter::Query(mask, triggers));
     _world->rayTest(from, to, cb);
     if (!cb.collider) return false;
     if (hit) {
@@ -176,7 +163,7 @@ int PhysicsSystem::RaycastAll(Vector3 origin, Vector3 direction, std::vector<Ray
     if (dir.sqrMagnitude() == 0 || !(maxDistance > 0)) return 0;
     float length = std::min(maxDistance, kMaxRay);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    AllRays cb(*this, mask, triggers, from, to, out);
+    AllRays cb(*this, TagFilter::Query(mask, triggers), from, to, out);
     _world->rayTest(from, to, cb);
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return static_cast<int>(out.size());
@@ -189,7 +176,7 @@ int PhysicsSystem::OverlapSphere(Vector3 center, float radius, std::vector<Colli
     _querySphere->setUnscaledRadius(radius);
     _queryObject->setCollisionShape(_querySphere.get());
     _queryObject->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    SphereOverlap cb(*this, _queryObject.get(), mask, triggers, out);
+    SphereOverlap cb(*this, _queryObject.get(), TagFilter::Query(mask, triggers, _queryObject.get()), out);
     _world->contactTest(_queryObject.get(), cb);
     if (out) {
         std::sort(out->begin(), out->end(),
@@ -208,7 +195,7 @@ bool PhysicsSystem::SphereCast(Vector3 origin, float radius, Vector3 direction, 
     btSphereShape sphere(radius);
     btTransform from(btQuaternion::getIdentity(), ToBt(origin));
     btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * length));
-    ClosestSweep cb(*this, mask, triggers);
+    ClosestSweep cb(*this, TagFilter::Query(mask, triggers));
     _world->convexSweepTest(&sphere, from, to, cb);
     if (!cb.collider) return false;
     if (hit) {

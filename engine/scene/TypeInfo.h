@@ -1,7 +1,7 @@
 #pragma once
-// Run-time type information of components: registered name, which per-frame hooks the type
-// declares, a factory, configured fields and named methods. Built lazily for every component
-// type; EXPOSURE_REGISTER (engine/scene/Reflection.h) adds the name and the fields.
+// Run-time type information of components: registered name, which per-frame and pointer hooks
+// the type declares, a factory, configured fields and named methods. Built lazily for every
+// component type; EXPOSURE_REGISTER (engine/scene/Reflection.h) adds the name and the fields.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -38,6 +38,15 @@ enum HookFlags : uint32_t {
     kHookFixedUpdate = 1u << 0,
     kHookUpdate = 1u << 1,
     kHookLateUpdate = 1u << 2,
+    // Pointer hooks: the UI routes a press or a click to the nearest object that handles it.
+    kHookPointerEnter = 1u << 3,
+    kHookPointerExit = 1u << 4,
+    kHookPointerDown = 1u << 5,
+    kHookPointerUp = 1u << 6,
+    kHookPointerClick = 1u << 7,
+    kHookBeginDrag = 1u << 8,
+    kHookDrag = 1u << 9,
+    kHookEndDrag = 1u << 10,
 };
 
 struct TypeInfo {
@@ -61,14 +70,15 @@ struct TypeInfo {
     }
 };
 
-// A hook counts as declared by T when &T::Hook is not Behaviour's own (or is inaccessible,
-// which only happens when T or a base redeclared it non-public).
-#define EXPOSURE_DETAIL_HOOK(T, Hook)                                                    \
-    ([] {                                                                                \
-        if constexpr (!std::is_base_of_v<::exposure::Behaviour, T>) return false;        \
-        else if constexpr (requires { &T::Hook; })                                       \
-            return !std::is_same_v<decltype(&T::Hook), void (::exposure::Behaviour::*)()>; \
-        else return true;                                                                \
+// A hook counts as declared by T when &T::Hook is not Behaviour's own (or is not one plain
+// member: inaccessible, which only happens when T or a base redeclared it non-public, or
+// overloaded). Decided at compile time, so it is the same whatever compiler built it.
+#define EXPOSURE_DETAIL_HOOK(T, Hook)                                                                  \
+    ([] {                                                                                              \
+        if constexpr (!std::is_base_of_v<::exposure::Behaviour, T>) return false;                      \
+        else if constexpr (requires { &T::Hook; })                                                     \
+            return !std::is_same_v<decltype(&T::Hook), decltype(&::exposure::Behaviour::Hook)>;        \
+        else return true;                                                                              \
     }())
 
 class Registry {
@@ -82,6 +92,14 @@ public:
             if (EXPOSURE_DETAIL_HOOK(T, FixedUpdate)) ti->hooks |= kHookFixedUpdate;
             if (EXPOSURE_DETAIL_HOOK(T, Update)) ti->hooks |= kHookUpdate;
             if (EXPOSURE_DETAIL_HOOK(T, LateUpdate)) ti->hooks |= kHookLateUpdate;
+            if (EXPOSURE_DETAIL_HOOK(T, OnPointerEnter)) ti->hooks |= kHookPointerEnter;
+            if (EXPOSURE_DETAIL_HOOK(T, OnPointerExit)) ti->hooks |= kHookPointerExit;
+            if (EXPOSURE_DETAIL_HOOK(T, OnPointerDown)) ti->hooks |= kHookPointerDown;
+            if (EXPOSURE_DETAIL_HOOK(T, OnPointerUp)) ti->hooks |= kHookPointerUp;
+            if (EXPOSURE_DETAIL_HOOK(T, OnPointerClick)) ti->hooks |= kHookPointerClick;
+            if (EXPOSURE_DETAIL_HOOK(T, OnBeginDrag)) ti->hooks |= kHookBeginDrag;
+            if (EXPOSURE_DETAIL_HOOK(T, OnDrag)) ti->hooks |= kHookDrag;
+            if (EXPOSURE_DETAIL_HOOK(T, OnEndDrag)) ti->hooks |= kHookEndDrag;
             if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
                 ti->create = []() -> Component* { return new T(); };
             ti->self = [](Component* c) -> void* { return static_cast<T*>(c); };

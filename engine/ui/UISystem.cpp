@@ -1,8 +1,6 @@
 #include "UISystem.h"
 
 #include <algorithm>
-#include <typeindex>
-#include <unordered_map>
 
 #include "Dropdown.h"
 #include "Font.h"
@@ -12,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/scene/Screen.h"
+#include "engine/scene/TypeInfo.h"
 
 namespace exposure {
 
@@ -24,33 +23,12 @@ const HookMember kHooks[kHookCount] = {&Behaviour::OnPointerEnter, &Behaviour::O
                                        &Behaviour::OnPointerUp,    &Behaviour::OnPointerClick, &Behaviour::OnBeginDrag,
                                        &Behaviour::OnDrag,         &Behaviour::OnEndDrag};
 
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC can read which function a virtual call would reach; a behaviour handles a hook when
-// that is not Behaviour's own empty one.
-class HookProbe final : public Behaviour {};
-using HookFn = void (*)(Behaviour*, PointerEventData&);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-#pragma GCC diagnostic ignored "-Wpedantic"
-HookFn Resolve(Behaviour* b, HookMember h) { return (HookFn)(b->*h); }
-#pragma GCC diagnostic pop
-uint32_t HookMask(Behaviour* b) {
-    static std::unordered_map<std::type_index, uint32_t> cache;
-    auto it = cache.find(typeid(*b));
-    if (it != cache.end()) return it->second;
-    static Behaviour* probe = new HookProbe();  // lives for the process
-    uint32_t mask = 0;
-    for (uint32_t i = 0; i < kHookCount; ++i)
-        if (Resolve(b, kHooks[i]) != Resolve(probe, kHooks[i])) mask |= 1u << i;
-    cache.emplace(typeid(*b), mask);
-    return mask;
-}
-#else
-// Without a way to tell, every behaviour counts as a handler.
-uint32_t HookMask(Behaviour*) { return ~0u; }
-#endif
+// Each hook's bit in the type information: a behaviour handles a hook when its type
+// overrides Behaviour's empty one.
+const uint32_t kHookFlags[kHookCount] = {kHookPointerEnter, kHookPointerExit, kHookPointerDown, kHookPointerUp,
+                                         kHookPointerClick, kHookBeginDrag,   kHookDrag,        kHookEndDrag};
 
-bool Handles(Behaviour* b, Hook h) { return b->isActiveAndEnabled() && (HookMask(b) & (1u << h)); }
+bool Handles(Behaviour* b, Hook h) { return b->isActiveAndEnabled() && (b->type().hooks & kHookFlags[h]); }
 
 bool HasHandler(GameObject* go, Hook h) {
     for (const auto& c : go->components())

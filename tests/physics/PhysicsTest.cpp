@@ -385,6 +385,38 @@ TEST(CharacterMover, TeleportsWhileDisabledAndTriggersSeeIt) {
     EXPECT_EQ(rec->triggerExit, 1);
 }
 
+// The mover and the queries share one broadphase test: the mover never stops at triggers or at
+// layers the matrix keeps from its own, while a ray (which ignores the matrix) still sees them.
+TEST(CharacterMover, PassesTriggersAndIgnoredLayersThatRaysStillHit) {
+    struct Case {
+        const char* name;
+        bool trigger;
+        int layer;
+        bool blocks;
+        bool rayHits;  // a default ray, triggers included
+    };
+    constexpr int kGhostLayer = 11;
+    const Case cases[] = {
+        {"solid wall", false, 0, true, true},
+        {"trigger wall", true, 0, false, true},
+        {"wall on an ignored layer", false, kGhostLayer, false, true},
+        {"wall on Ignore Raycast", false, 2, true, false},
+    };
+    Physics::IgnoreLayerCollision(0, kGhostLayer, true);
+    for (const Case& c : cases) {
+        TestWorld tw;
+        Floor(tw);
+        Box(tw, "Wall", {0, 1.5f, 3}, {20, 3, 0.5f}, c.layer)->SetIsTrigger(c.trigger);
+        auto p = Player(tw, {0, 0.1f, 0});
+        Walk(tw, p.cc, {0, 0, 1}, 3.0f, 2.0f);
+        const float z = p.cc->transform()->position().z;
+        if (c.blocks) EXPECT_LT(z, 3.0f - 0.25f - 0.4f) << c.name;
+        else EXPECT_GT(z, 4.0f) << c.name;
+        EXPECT_EQ(Physics::Raycast({5, 1, 0}, {0, 0, 1}, 10.0f), c.rayHits) << c.name;  // beside the player
+    }
+    Physics::IgnoreLayerCollision(0, kGhostLayer, false);
+}
+
 // Triangle-mesh versions of the floor, step and wall above, floors in 0.6 m tiles the way the
 // house is built: the mover sweeps meshes with its own triangle culling.
 struct MeshBuilder {

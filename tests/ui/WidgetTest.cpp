@@ -17,15 +17,28 @@ using namespace exposure;
 
 namespace {
 
-// Logs every pointer hook it receives.
-class Probe final : public Behaviour {
+// Writes "id:hook" lines for the pointer hooks its subclasses declare (it declares none).
+class Logger : public Behaviour {
 public:
     std::vector<std::string>* log = nullptr;
     std::string id;
-    Vector2 lastDelta;
     void Note(const char* what) {
         if (log) log->push_back(id + ":" + what);
     }
+};
+
+template <typename T>
+T* Listen(GameObject* go, std::vector<std::string>& log, const std::string& id) {
+    T* l = go->AddComponent<T>();
+    l->log = &log;
+    l->id = id;
+    return l;
+}
+
+// Logs every pointer hook it receives.
+class Probe final : public Logger {
+public:
+    Vector2 lastDelta;
     void OnPointerEnter(PointerEventData&) override { Note("enter"); }
     void OnPointerExit(PointerEventData&) override { Note("exit"); }
     void OnPointerDown(PointerEventData&) override { Note("down"); }
@@ -149,9 +162,7 @@ TEST(UiPointer, ClickGoesToTheTopmostWidgetAndBubblesToItsHandler) {
     Ui ui;
     std::vector<std::string> log;
     RectTransform* back = ui.Box("back", nullptr, {}, {400, 400});
-    auto* pb = back->gameObject()->AddComponent<Probe>();
-    pb->log = &log;
-    pb->id = "back";
+    Listen<Probe>(back->gameObject(), log, "back");
     // A button drawn later (on top), with a label child that catches the pointer.
     RectTransform* front = ui.Box("front", nullptr, {}, {200, 100});
     auto* button = front->gameObject()->AddComponent<Button>();
@@ -184,16 +195,64 @@ TEST(UiPointer, ClickGoesToTheTopmostWidgetAndBubblesToItsHandler) {
     EXPECT_FALSE(button->isPressed());
 }
 
+// Behaviours that declare only some pointer hooks, or none.
+class ClickOnly : public Logger {
+public:
+    void OnPointerClick(PointerEventData&) override { Note("click"); }
+};
+class InheritsClick final : public ClickOnly {};
+class HoverOnly final : public Logger {
+public:
+    void OnPointerEnter(PointerEventData&) override { Note("enter"); }
+};
+class Ticker final : public Behaviour {
+public:
+    int ticks = 0;
+    void Update() override { ++ticks; }
+};
+
+TEST(UiPointer, ClickPassesBehavioursWithoutTheHookToTheParentThatHasIt) {
+    enum class Extra { None, Ticker, HoverOnly, InheritsClick, DisabledClick };
+    struct Case {
+        const char* name;
+        Extra extra;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"image only", Extra::None, {"panel:click"}},
+        {"an Update behaviour", Extra::Ticker, {"panel:click"}},
+        {"a hover handler", Extra::HoverOnly, {"label:enter", "panel:click"}},
+        {"an inherited click handler", Extra::InheritsClick, {"label:click"}},
+        {"a disabled click handler", Extra::DisabledClick, {"panel:click"}},
+    };
+    for (const Case& c : cases) {
+        Ui ui;
+        std::vector<std::string> log;
+        // The panel handles clicks but not presses: the press falls back to it as well.
+        GameObject* panel = ui.Box("panel", nullptr, {}, {400, 400})->gameObject();
+        Listen<ClickOnly>(panel, log, "panel");
+        GameObject* label = ui.Box("label", panel, {}, {100, 50})->gameObject();
+        switch (c.extra) {
+            case Extra::None: break;
+            case Extra::Ticker: label->AddComponent<Ticker>(); break;
+            case Extra::HoverOnly: Listen<HoverOnly>(label, log, "label"); break;
+            case Extra::InheritsClick: Listen<InheritsClick>(label, log, "label"); break;
+            case Extra::DisabledClick: Listen<ClickOnly>(label, log, "label")->SetEnabled(false); break;
+        }
+        ui.tw.Step();
+        ASSERT_EQ(ui.tw.world().GetSubsystem<UISystem>().Raycast({640, 360}), label) << c.name;
+        ui.Click({640, 360});
+        EXPECT_EQ(log, c.log) << c.name;
+    }
+}
+
 TEST(UiPointer, HoverEntersAndExitsAlongTheHierarchy) {
     Ui ui;
     std::vector<std::string> log;
     RectTransform* panel = ui.Box("panel", nullptr, {}, {400, 400});
     RectTransform* item = ui.Box("item", panel->gameObject(), {}, {100, 100});
-    for (auto [rt, id] : {std::pair{panel, "panel"}, std::pair{item, "item"}}) {
-        auto* p = rt->gameObject()->AddComponent<Probe>();
-        p->log = &log;
-        p->id = id;
-    }
+    for (auto [rt, id] : {std::pair{panel, "panel"}, std::pair{item, "item"}})
+        Listen<Probe>(rt->gameObject(), log, id);
     ui.tw.Step();
     ui.input.SetMousePosition({640, 360});  // over the item
     ui.tw.Step();
@@ -212,9 +271,7 @@ TEST(UiPointer, TouchDragRoutesToTheDragHandler) {
     Ui ui;
     std::vector<std::string> log;
     RectTransform* area = ui.Box("area", nullptr, {}, {400, 400});
-    auto* probe = area->gameObject()->AddComponent<Probe>();
-    probe->log = &log;
-    probe->id = "area";
+    auto* probe = Listen<Probe>(area->gameObject(), log, "area");
     ui.tw.Step();
     ui.input.TouchDown(0, {640, 360});
     ui.tw.Step();
