@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "Log.h"
+
 namespace exposure {
 
 namespace fs = std::filesystem;
@@ -78,7 +80,13 @@ fs::path Paths::ContentRoot() {
     if (!ContentOverride().empty()) return ContentOverride();
     if (const char* env = Env("EXPOSURE_CONTENT")) return env;
     if (!FoundContent().empty()) return FoundContent();
-    // Nothing found: name a folder that is missing, so every reader fails saying where it looked.
+    // Nothing found: say so once, with where we looked, and name a folder that is missing so
+    // that every reader fails on a path rather than silently reading the working folder.
+    static const bool warned = [] {
+        Log::Warning("{}", DescribeContent());
+        return true;
+    }();
+    (void)warned;
     auto search = ContentSearch(ProgramDir());
     return search.empty() ? fs::path("content") : search.front();
 }
