@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DefaultBindings.h"
+#include "engine/core/JsonReader.h"
 
 namespace exposure {
 
@@ -157,12 +158,9 @@ bool InputActionAsset::Parse(const std::string& text, const std::string& label, 
     using nlohmann::json;
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = label + ": bad JSON at byte " + std::to_string(e.byte) + ": " + e.what();
-        return false;
-    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
-        error = label + ": " + e.what();
+        doc = JsonReader::Parse(text, label);
+    } catch (const JsonError& e) {  // bad syntax, too deep, or a number too large to hold
+        error = e.what();
         return false;
     }
     InputActionAsset result;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/physics/CharacterController.h"
@@ -37,7 +38,7 @@ void LoadConfig(Config& c) {
         return;
     }
     try {
-        auto j = nlohmann::json::parse(in);
+        auto j = JsonReader::Parse(in);
         NavMeshBuildSettings& s = c.settings;
         auto num = [](const nlohmann::json& o, const char* key, float& out, float lo, float hi) {
             auto it = o.find(key);

@@ -8,6 +8,7 @@
 #include "BulletMath.h"
 #include "PhysicsSystem.h"
 #include "Rigidbody.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneLoader.h"
@@ -33,7 +34,7 @@ std::shared_ptr<CollisionMesh> LoadCollisionMesh(const std::string& path, std::s
     }
     std::ifstream in(file);
     try {
-        auto j = nlohmann::json::parse(in);
+        auto j = JsonReader::Parse(in);
         auto mesh = std::make_shared<CollisionMesh>();
         for (const auto& v : j.at("vertices")) {
             if (!v.is_array() || v.size() != 3) throw std::runtime_error("a vertex must be [x, y, z]");

@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/scene/Layers.h"
@@ -43,7 +44,7 @@ void Load() {
     std::ifstream in(path);
     if (!in) return;
     try {
-        auto j = nlohmann::json::parse(in);
+        auto j = JsonReader::Parse(in);
         auto it = j.find("collision");
         if (it == j.end()) return;
         if (!it->is_object()) throw std::runtime_error("\"collision\" must be an object");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
@@ -74,14 +75,9 @@ OnlineConfig OnlineConfig::Parse(const std::string& text, const std::string& lab
     OnlineConfig c;
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        if (auto p = what.find("]: "); p != std::string::npos) what = what.substr(p + 3);
-        errors.push_back(label + ":" + std::to_string(LineAt(text, e.byte > 0 ? e.byte - 1 : 0)) + ": " + what);
-        return c;
-    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
-        errors.push_back(label + ": " + e.what());
+        doc = JsonReader::Parse(text, label);
+    } catch (const JsonError& e) {  // bad syntax, too deep, or a number too large to hold
+        errors.push_back(label + ":" + std::to_string(LineAt(text, e.offset())) + ": " + e.reason());
         return c;
     }
     if (!doc.is_object()) {

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/JsonReader.h"
+
 namespace exposure {
 
 namespace fs = std::filesystem;
@@ -60,14 +62,9 @@ bool StringTables::LoadTable(std::string_view text, const std::string& label, st
     };
     json doc;
     try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        if (auto p = what.find("]: "); p != std::string::npos) what = what.substr(p + 3);
-        fail(e.byte > 0 ? e.byte - 1 : 0, "not valid JSON: " + what);
-        return false;
-    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
-        fail(0, std::string("not readable: ") + e.what());
+        doc = JsonReader::Parse(text, label);
+    } catch (const JsonError& e) {  // bad syntax, too deep, or a number too large to hold
+        fail(e.offset(), "not valid JSON: " + e.reason());
         return false;
     }
     if (!doc.is_object()) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
@@ -778,9 +779,9 @@ bool ReadAnimationFile(const std::string& path, const char* kind, json& out, std
     std::stringstream ss;
     ss << in.rdbuf();
     try {
-        out = json::parse(ss.str());
-    } catch (const json::exception& e) {  // bad syntax, or a number too large to hold
-        error = file + ": " + e.what();
+        out = JsonReader::Parse(ss.str(), file);
+    } catch (const JsonError& e) {  // bad syntax, too deep, or a number too large to hold
+        error = e.what();
         return false;
     }
     if (!out.is_object() || !out.contains(kind)) {

@@ -11,6 +11,7 @@
 #include "MeshRenderer.h"
 #include "ParticleSystem.h"
 #include "RenderSystem.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Screen.h"
@@ -192,7 +193,8 @@ void RenderSettings::Reset() {
 }
 
 bool RenderSettings::Apply(const std::string& text, std::string& error) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j;
+    if (!JsonReader::TryParse(text, "scene settings", j, error)) return false;
     if (j.is_discarded() || !j.is_object()) {
         error = "scene settings are not a JSON object";
         return false;
@@ -499,7 +501,8 @@ std::shared_ptr<Mesh> LoadMeshFile(const std::string& path, std::string& error) 
     std::ifstream in(file);
     std::stringstream ss;
     ss << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    nlohmann::json j;
+    if (!JsonReader::TryParse(ss.str(), file.string(), j, error)) return nullptr;
     auto fail = [&](const std::string& what) -> std::shared_ptr<Mesh> {
         error = file.string() + ": " + what;
         return nullptr;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/JsonReader.h"
 #include "engine/scene/Reflection.h"
 #include "engine/scene/SceneLoader.h"
 
@@ -82,7 +83,8 @@ std::shared_ptr<Material> Material::Default() {
 }
 
 std::shared_ptr<Material> Material::FromJson(const std::string& text, const std::string& label, std::string& error) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j;
+    if (!JsonReader::TryParse(text, label, j, error)) return nullptr;
     if (j.is_discarded() || !j.is_object()) {
         error = label + ": not a JSON object";
         return nullptr;

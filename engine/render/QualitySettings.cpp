@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "RenderSystem.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/scene/World.h"
@@ -27,12 +28,12 @@ std::vector<QualityLevel> Load() {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    nlohmann::json j;
     auto damaged = [&](const std::string& why) {
         Log::Error("{}: {}; using the built-in quality levels", path.string(), why);
         return BuiltIn();
     };
-    if (j.is_discarded()) return damaged("not valid JSON");
+    if (std::string bad; !JsonReader::TryParse(ss.str(), {}, j, bad)) return damaged(bad);
     if (!j.is_object() || !j.contains("levels") || !j["levels"].is_array() || j["levels"].empty())
         return damaged("expected { \"levels\": [ ... ] }");
     std::vector<QualityLevel> out;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -42,7 +43,7 @@ void LayerTable::Reload() {
         Log::Warning("{}: not found, using the default layers", path.string());
     } else {
         try {
-            auto j = nlohmann::json::parse(in);
+            auto j = JsonReader::Parse(in);
             if (auto it = j.find("layers"); it != j.end()) {
                 if (!it->is_object()) throw std::runtime_error("\"layers\" must map layer numbers to names");
                 for (auto& [k, v] : it->items()) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "engine/core/Log.h"
@@ -163,11 +165,28 @@ void Components(const Value& v, LoadContext& ctx, float* out, size_t n, const ch
 
 float ReadFloat(const Value& v, LoadContext& ctx) { return Num(v, ctx); }
 
-int64_t ReadInt(const Value& v, LoadContext& ctx) {
+int64_t ReadInt(const Value& v, LoadContext& ctx, int64_t lo, int64_t hi) {
     if (!v.isNumber()) Expected(v, ctx, "a whole number");
-    double d = v.AsNumber();
-    if (!v.isInteger() && d != static_cast<double>(static_cast<int64_t>(d))) ctx.Fail("expected a whole number, found " + v.Dump());
-    return static_cast<int64_t>(d);
+    const json& j = J(v.raw());
+    bool inRange = true;
+    int64_t n = 0;
+    if (j.is_number_unsigned()) {
+        uint64_t u = j.get<uint64_t>();
+        inRange = u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        if (inRange) n = static_cast<int64_t>(u);
+    } else if (j.is_number_integer()) {
+        n = j.get<int64_t>();
+    } else {
+        double d = j.get<double>();
+        if (d != std::floor(d)) ctx.Fail("expected a whole number, found " + v.Dump());
+        // 2^63 is exact in a double; anything at or past it cannot be an int64_t.
+        inRange = d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+        if (inRange) n = static_cast<int64_t>(d);
+    }
+    if (!inRange || n < lo || n > hi)
+        ctx.Fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", found " +
+                 v.Dump());
+    return n;
 }
 
 bool ReadBool(const Value& v, LoadContext& ctx) {
@@ -225,7 +244,10 @@ Color ReadColor(const Value& v, LoadContext& ctx) {
 }
 
 LayerMask ReadLayerMask(const Value& v, LoadContext& ctx) {
-    if (v.isNumber()) return LayerMask(static_cast<int>(ReadInt(v, ctx)));
+    // A mask is 32 bits; "every layer" may be written -1 or 4294967295.
+    if (v.isNumber())
+        return LayerMask(static_cast<int>(static_cast<uint32_t>(
+            ReadInt(v, ctx, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max()))));
     auto one = [&](const Value& n) {
         std::string name = ReadString(n, ctx);
         int l = LayerMask::NameToLayer(name);

@@ -24,6 +24,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -203,7 +204,9 @@ struct IsShared<std::shared_ptr<T>> : std::true_type {
 
 namespace detail {
 float ReadFloat(const Value& v, LoadContext& ctx);
-int64_t ReadInt(const Value& v, LoadContext& ctx);
+// A whole number in lo..hi; anything outside is an error, never a wrapped value.
+int64_t ReadInt(const Value& v, LoadContext& ctx, int64_t lo = std::numeric_limits<int64_t>::min(),
+                int64_t hi = std::numeric_limits<int64_t>::max());
 bool ReadBool(const Value& v, LoadContext& ctx);
 std::string ReadString(const Value& v, LoadContext& ctx);
 Vector2 ReadVector2(const Value& v, LoadContext& ctx);
@@ -226,7 +229,11 @@ struct Codec {
         } else if constexpr (std::is_floating_point_v<T>) {
             out = static_cast<T>(detail::ReadFloat(v, ctx));
         } else if constexpr (std::is_integral_v<T>) {
-            out = static_cast<T>(detail::ReadInt(v, ctx));
+            constexpr int64_t lo = static_cast<int64_t>(std::numeric_limits<T>::min());
+            constexpr int64_t hi = std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t)
+                                       ? std::numeric_limits<int64_t>::max()
+                                       : static_cast<int64_t>(std::numeric_limits<T>::max());
+            out = static_cast<T>(detail::ReadInt(v, ctx, lo, hi));
         } else if constexpr (std::is_same_v<T, std::string>) {
             out = detail::ReadString(v, ctx);
         } else if constexpr (std::is_same_v<T, Vector2>) {

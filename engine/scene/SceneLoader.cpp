@@ -12,6 +12,7 @@
 #include "SceneManager.h"
 #include "World.h"
 #include "WorldScheduler.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -23,19 +24,6 @@ namespace {
 
 const json& Doc(const ParsedFile& f) { return *static_cast<const json*>(f.document.get()); }
 
-std::string LineColumn(const std::string& text, size_t byte) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(col);
-}
-
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -44,13 +32,39 @@ std::string Lower(std::string s) {
 const char* const kObjectKeys[] = {"id",       "name",     "tag",   "layer",      "active",    "static",
                                    "position", "rotation", "scale", "template",   "components", "children"};
 
+// Objects are built recursively, children and templates alike, so the nesting is bounded
+// before it can exhaust the stack. One file's JSON depth limit already keeps a single file
+// well below this; templates that use templates are what can add up.
+constexpr int kMaxObjectDepth = 256;
+
+// What every builder of one load shares: the templates being expanded, outermost first (a
+// template that includes itself, directly or through others, would never end), and how deep
+// the objects nest across all of them.
+struct Expansion {
+    struct Step {
+        std::string path;  // resource path, for the message
+        std::string file;  // the file it resolved to, which is what identifies it
+    };
+    std::vector<Step> templates;
+    int depth = 0;
+};
+
 class Builder {
 public:
-    Builder(World& world, Scene& scene, std::string file) : _world(world), _scene(scene), _ctx(std::move(file)) {}
+    Builder(World& world, Scene& scene, std::string file, Expansion* shared = nullptr)
+        : _world(world), _scene(scene), _ctx(std::move(file)), _ex(shared ? *shared : _own) {}
 
     LoadContext& ctx() { return _ctx; }
+    Expansion& expansion() { return _ex; }
 
     GameObject* BuildObject(const json& j, Transform* parent) {
+        if (_ex.depth >= kMaxObjectDepth)
+            _ctx.Fail("objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+        struct Level {
+            int& depth;
+            explicit Level(int& d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(_ex.depth);
         if (!j.is_object()) _ctx.Fail("an object must be a record");
         for (auto& [key, v] : j.items()) {
             (void)v;
@@ -81,7 +95,12 @@ public:
         }
         if (auto it = j.find("layer"); it != j.end()) {
             int layer = -1;
-            if (it->is_number_integer()) layer = it->get<int>();
+            if (it->is_number_integer()) {
+                // Read wide: a narrowing read would turn 4294967296 into layer 0.
+                int64_t n = it->get<int64_t>();
+                if (it->is_number_unsigned() && it->get<uint64_t>() > 31) n = -1;
+                if (n >= 0 && n <= 31) layer = static_cast<int>(n);
+            }
             else if (it->is_string()) layer = LayerMask::NameToLayer(it->get<std::string>());
             if (layer < 0 || layer > 31) _ctx.Fail("unknown layer " + it->dump());
             go->SetLayer(layer);
@@ -157,18 +176,30 @@ private:
 
     GameObject* BuildFromTemplate(const std::string& path) {
         auto t = Resources::LoadOrThrow(path);
+        const std::string& file = t->file().label;
+        auto& chain = _ex.templates;
+        auto seen = std::find_if(chain.begin(), chain.end(), [&](const Expansion::Step& s) { return s.file == file; });
+        if (seen != chain.end()) {
+            std::string cycle;
+            for (auto it = seen; it != chain.end(); ++it) cycle += it->path + " -> ";
+            _ctx.Fail("template cycle: " + cycle + path);
+        }
+        chain.push_back({path, file});
         const json& doc = Doc(t->file());
         // The template's own references resolve inside the template.
-        Builder inner(_world, _scene, t->file().label);
+        Builder inner(_world, _scene, file, &_ex);
         GameObject* root = inner.BuildObject(doc.at("object"), nullptr);
         inner.ctx().AddRoot(root);
         inner.ctx().ResolveReferences();
+        chain.pop_back();
         return root;
     }
 
     World& _world;
     Scene& _scene;
     LoadContext _ctx;
+    Expansion _own;
+    Expansion& _ex;
 };
 
 void ValidateTop(const json& doc, const std::string& label) {
@@ -190,16 +221,10 @@ void ValidateTop(const json& doc, const std::string& label) {
 
 ParsedFile SceneLoader::ParseText(const std::string& text, const std::string& label) {
     try {
-        auto doc = std::make_shared<json>(json::parse(text));
+        auto doc = std::make_shared<json>(JsonReader::Parse(text, label));
         return ParsedFile{label, std::shared_ptr<const void>(doc, doc.get())};
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." -> keep the reason.
-        auto colon = what.find(": ");
-        std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-        throw SceneLoadError(label + ":" + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + reason);
-    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
-        throw SceneLoadError(label + ": " + e.what());
+    } catch (const JsonError& e) {
+        throw SceneLoadError(e.what());
     }
 }
 
@@ -266,6 +291,7 @@ GameObject* SceneLoader::Instantiate(const Template& t, Transform* parent) {
     GameObject* root = nullptr;
     try {
         Builder b(world, staging, t.file().label);
+        b.expansion().templates.push_back({t.path(), t.file().label});
         root = b.BuildObject(Doc(t.file()).at("object"), nullptr);
         b.ctx().AddRoot(root);
         b.ctx().ResolveReferences();
@@ -309,7 +335,7 @@ std::shared_ptr<Template> Resources::LoadOrThrow(const std::string& path) {
         if (auto it = cache.items.find(path); it != cache.items.end()) return it->second;
     }
     auto file = Locate(path, ".json");
-    if (file.empty()) throw SceneLoadError("template '" + path + "' not found under content/");
+    if (file.empty()) throw SceneLoadError("template '" + path + "' not found (" + Paths::DescribeContent() + ")");
     auto t = std::make_shared<Template>();
     t->_path = path;
     t->_file = SceneLoader::ParseFile(file);
@@ -358,9 +384,13 @@ std::string SceneManager::ScenePath(const std::string& name) {
     return {};
 }
 
+std::string SceneLoader::MissingSceneMessage(const std::string& name) {
+    return "Scene '" + name + "' couldn't be loaded: there is no scenes/" + name + ".json (" + Paths::DescribeContent() + ")";
+}
+
 void SceneManager::LoadScene(const std::string& name) {
     if (ScenePath(name).empty()) {
-        Log::Error("Scene '{}' couldn't be loaded: there is no content/scenes/{}.json", name, name);
+        Log::Error("{}", SceneLoader::MissingSceneMessage(name));
         return;
     }
     World::Get().RequestSceneLoad(name);

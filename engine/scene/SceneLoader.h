@@ -70,6 +70,10 @@ public:
 
     // Instantiates a template under `parent` (or at the root of the active scene), live.
     static GameObject* Instantiate(const Template& t, Transform* parent);
+
+    // "Scene 'X' couldn't be loaded: there is no scenes/X.json (content folder ...)": names
+    // where the content was looked for, since a wrong folder is the usual cause.
+    static std::string MissingSceneMessage(const std::string& name);
 };
 
 // Templates and assets by resource path. The first path segment matches the content

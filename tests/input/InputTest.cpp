@@ -64,7 +64,7 @@ TEST(ActionMap, DamagedFilesAreRejectedWithTheirPlace) {
         const char* json;
         const char* mentions;
     } cases[] = {
-        {"{ \"maps\": [ ", "byte"},
+        {"{ \"maps\": [ ", "test.json:1:13:"},
         {"{ \"maps\": 3 }", "maps"},
         {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\", \"type\": \"Trigger\" } ] } ] }", "P/A"},
         {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\", \"bindings\": [ { \"path\": \"Keyboard/NoSuchKey\" } ] } ] } ] }",
@@ -73,7 +73,7 @@ TEST(ActionMap, DamagedFilesAreRejectedWithTheirPlace) {
         {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\" }, { \"name\": \"A\" } ] } ] }", "duplicate"},
         {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\", \"bindings\": [ { \"composite\": \"2DVector\" } ] } ] } ] }",
          "composite"},
-        {"[1111122222222e05555555]", "out_of_range"},  // a number too large to hold: refused, not thrown
+        {"[1111122222222e05555555]", "test.json:1:2: number overflow"},  // a number too large to hold: refused, not thrown
         {"{ \"maps\": [ { \"name\": \"P\", \"actions\": [ { \"name\": \"A\", \"type\": [] } ] } ] }", "P/A: unexpected value"},
     };
     for (const Case& c : cases) {

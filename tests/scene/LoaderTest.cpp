@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/core/Paths.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 #include "engine/scene/SceneLoader.h"
@@ -54,6 +59,12 @@ struct Config : Behaviour {
     Ref<Lamp> cs_Lamp;
 };
 
+struct Gauge : Behaviour {
+    static void Reflect(TypeBuilder<Gauge>& t) { t.Field("m_Level", &Gauge::m_Level).Field("m_Big", &Gauge::m_Big); }
+    uint8_t m_Level = 0;
+    int64_t m_Big = 0;
+};
+
 struct Special : Config {
     static void Reflect(TypeBuilder<Special>& t) { t.Base<Config>().Field("m_Extra", &Special::m_Extra); }
     int m_Extra = 0;
@@ -64,6 +75,7 @@ struct Special : Config {
 EXPOSURE_REGISTER(loader_test::Lamp)
 EXPOSURE_REGISTER(loader_test::Config)
 EXPOSURE_REGISTER(loader_test::Special)
+EXPOSURE_REGISTER(loader_test::Gauge)
 
 using namespace loader_test;
 
@@ -140,7 +152,7 @@ TEST(Loader, DamagedFilesNameFileObjectAndFieldAndLoadNothing) {
         {R"({"objects": [ {"name": "A", "tag": "Ghost"} ]})", "unknown tag 'Ghost'"},
         {R"({"objects": [ {"name": "A", "colour": 1} ]})", "unknown key 'colour'"},
         {R"({"objects": {}})", "\"objects\" must be a list"},
-        {R"({"objects": [ {"name": "A", "position": [1e99999, 0, 0]} ]})", "Bad.json: [json.exception.out_of_range"},
+        {R"({"objects": [ {"name": "A", "position": [1e99999, 0, 0]} ]})", "Bad.json:1:42: number overflow parsing '1e99999'"},
     };
     for (const auto& c : cases) {
         TestWorld tw;
@@ -213,4 +225,160 @@ TEST(SceneManager, AsyncLoadHoldsAtNinetyPercentUntilAllowed) {
     EXPECT_TRUE(bad->isDone());
     EXPECT_TRUE(bad->failed());
     EXPECT_TRUE(tw.log().Contains("Scene 'NoSuchScene' couldn't be loaded"));
+}
+
+namespace {
+
+// A content folder of the test's own with the given template files (and the real layer table),
+// in force while it lives.
+struct TemplateFolder {
+    std::filesystem::path root;
+    explicit TemplateFolder(const std::vector<std::pair<std::string, std::string>>& templates) {
+        std::random_device rd;
+        root = std::filesystem::temp_directory_path() / ("exposure-templates-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(root / "prefabs");
+        std::filesystem::copy_file(Paths::ContentRoot() / "layers.json", root / "layers.json");
+        for (const auto& [name, json] : templates) std::ofstream(root / "prefabs" / (name + ".json")) << json;
+        Paths::SetContentRoot(root);
+        Resources::ClearCache();
+    }
+    ~TemplateFolder() {
+        Paths::SetContentRoot({});
+        Resources::ClearCache();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+// `levels` objects each the only child of the one before; the innermost uses `leafTemplate`.
+std::string Chain(int levels, const std::string& leafTemplate = "") {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += R"({"name": "L", "children": [)";
+    s += leafTemplate.empty() ? "{}" : R"({"template": ")" + leafTemplate + R"("})";
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s;
+}
+
+std::string LoadError(TestWorld& tw, const std::string& json, const std::string& name = "Bad") {
+    try {
+        tw.LoadSceneText(json, name);
+    } catch (const SceneLoadError& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+}  // namespace
+
+TEST(Loader, TemplatesThatIncludeThemselvesAreRefusedWithTheChain) {
+    TemplateFolder folder({
+        {"Self", R"({"object": {"name": "Self", "children": [ {"template": "Prefabs/Self"} ]}})"},
+        {"A", R"({"object": {"name": "A", "children": [ {"template": "Prefabs/B"} ]}})"},
+        // Another spelling of the same file is still the same template.
+        {"B", R"({"object": {"name": "B", "children": [ {"name": "Deeper", "template": "prefabs/A"} ]}})"},
+        {"Leaf", R"({"object": {"name": "Leaf"}})"},
+        {"Pair", R"({"object": {"name": "Pair", "children": [ {"template": "Prefabs/Leaf"}, {"template": "Prefabs/Leaf"} ]}})"},
+    });
+    TestWorld tw;
+    tw.Create("Survivor");
+    EXPECT_NE(LoadError(tw, R"({"objects": [ {"template": "Prefabs/Self"} ]})").find("Self.json: object 'Self': template cycle: Prefabs/Self -> Prefabs/Self"),
+              std::string::npos)
+        << LoadError(tw, R"({"objects": [ {"template": "Prefabs/Self"} ]})");
+    std::string viaOther = LoadError(tw, R"({"objects": [ {"name": "Top", "children": [ {"template": "Prefabs/A"} ]} ]})");
+    EXPECT_NE(viaOther.find("B.json: object 'B': template cycle: Prefabs/A -> Prefabs/B -> prefabs/A"), std::string::npos) << viaOther;
+    EXPECT_NE(GameObject::Find("Survivor"), nullptr);
+    EXPECT_EQ(GameObject::Find("Self"), nullptr);
+
+    // Instantiating one at run time is refused the same way, with nothing created.
+    auto self = Resources::Load("Prefabs/Self");
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(Instantiate(*self), nullptr);
+    EXPECT_TRUE(tw.log().Contains("template cycle: Prefabs/Self -> Prefabs/Self"));
+    EXPECT_EQ(GameObject::Find("Self"), nullptr);
+
+    // Using a template more than once, side by side or in several others, is no cycle.
+    Scene& s = tw.LoadSceneText(R"({"objects": [ {"template": "Prefabs/Pair"}, {"template": "Prefabs/Pair"}, {"template": "Prefabs/Leaf"} ]})");
+    ASSERT_EQ(s.GetRootGameObjects().size(), 3u);
+    EXPECT_EQ(s.GetRootGameObjects()[1]->transform()->childCount(), 2);
+}
+
+TEST(Loader, NestingDeeperThanTheStackCanTakeIsRefused) {
+    TestWorld tw;
+    tw.Create("Survivor");
+    const std::string deepArray = std::string(100000, '[') + std::string(100000, ']');
+    std::string settings = LoadError(tw, R"({"settings": {"a": )" + deepArray + R"(}, "objects": []})");
+    EXPECT_EQ(settings.rfind("Bad.json:1:", 0), 0u) << settings;
+    EXPECT_NE(settings.find("nested deeper than 256 levels"), std::string::npos) << settings;
+    std::string children = LoadError(tw, R"({"objects": [)" + Chain(100000) + "]}");
+    EXPECT_NE(children.find("nested deeper than 256 levels"), std::string::npos) << children;
+    EXPECT_NE(GameObject::Find("Survivor"), nullptr);
+
+    // Each file within the limit, but templates that use templates add up past it.
+    TemplateFolder folder({{"T0", R"({"object": )" + Chain(100, "Prefabs/T1") + "}"},
+                           {"T1", R"({"object": )" + Chain(100, "Prefabs/T2") + "}"},
+                           {"T2", R"({"object": )" + Chain(100) + "}"}});
+    std::string stacked = LoadError(tw, R"({"objects": [ {"template": "Prefabs/T0"} ]})");
+    EXPECT_NE(stacked.find("objects nest deeper than 256 levels"), std::string::npos) << stacked.substr(0, 200);
+    EXPECT_NE(stacked.find("T2.json: object 'L/"), std::string::npos) << stacked.substr(0, 200);  // the 257th object's file
+    // Two of them, 201 objects one inside the other, are fine.
+    Scene& s = tw.LoadSceneText(R"({"objects": [ {"template": "Prefabs/T1"} ]})");
+    int depth = 0;
+    for (Transform* t = s.GetRootGameObjects()[0]->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
+    EXPECT_EQ(depth, 200);
+}
+
+TEST(Loader, WholeNumbersOutsideTheFieldsRangeAreErrorsNotWrapped) {
+    struct Case {
+        const char* component;
+        const char* field;
+        const char* value;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"Config", "m_Count", "4294967296", "Config.m_Count: expected a whole number from -2147483648 to 2147483647, found 4294967296"},
+        {"Config", "m_Count", "-2147483649", "found -2147483649"},
+        {"Config", "m_Count", "1e30", "Config.m_Count: expected a whole number from"},
+        {"Config", "m_Count", "18446744073709551615", "found 18446744073709551615"},
+        {"Config", "m_Count", "2.5", "Config.m_Count: expected a whole number, found 2.5"},
+        {"Config", "m_Count", "2147483647", ""},
+        {"Config", "m_Count", "-2147483648", ""},
+        {"Config", "m_Count", "3.0", ""},
+        {"Gauge", "m_Level", "256", "Gauge.m_Level: expected a whole number from 0 to 255, found 256"},
+        {"Gauge", "m_Level", "-1", "from 0 to 255, found -1"},
+        {"Gauge", "m_Level", "255", ""},
+        {"Gauge", "m_Big", "9223372036854775808", "from -9223372036854775808 to 9223372036854775807"},
+        {"Gauge", "m_Big", "-9223372036854775808", ""},
+        {"Config", "m_Mask", "4294967296", "Config.m_Mask: expected a whole number from -2147483648 to 4294967295"},
+        {"Config", "m_Mask", "4294967295", ""},
+        {"Config", "m_Mood", "4294967298", "enum value 4294967298 is out of range"},
+    };
+    for (const auto& c : cases) {
+        TestWorld tw;
+        std::string json = std::string(R"({"objects": [ {"name": "A", "components": [ {"type": ")") + c.component + R"(", ")" +
+                           c.field + R"(": )" + c.value + "} ]} ]}";
+        std::string error = LoadError(tw, json);
+        if (*c.message == '\0') {
+            EXPECT_EQ(error, "(loaded)") << json;
+        } else {
+            EXPECT_NE(error.find(c.message), std::string::npos) << json << " -> " << error;
+        }
+    }
+    {
+        TestWorld tw;
+        tw.LoadSceneText(R"({"objects": [ {"name": "A", "components": [ {"type": "Config", "m_Mask": 4294967295, "m_Count": 3.0} ]} ]})");
+        auto* config = FindObjectOfType<Config>();
+        ASSERT_NE(config, nullptr);
+        EXPECT_EQ(config->m_Mask.value, -1);  // every layer
+        EXPECT_EQ(config->m_Count, 3);
+        // An object's layer read narrow would have been layer 0.
+        EXPECT_NE(LoadError(tw, R"({"objects": [ {"name": "B", "layer": 4294967296} ]})").find("object 'B': unknown layer 4294967296"),
+                  std::string::npos);
+    }
+}
+
+TEST(SceneManager, AMissingSceneSaysWhichContentFolderWasSearched) {
+    TestWorld tw;
+    SceneManager::LoadScene("NoSuchScene");
+    EXPECT_TRUE(tw.log().Contains("Scene 'NoSuchScene' couldn't be loaded: there is no scenes/NoSuchScene.json (content folder " +
+                                  Paths::ContentRoot().string() + ")"));
 }

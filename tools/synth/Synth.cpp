@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonReader.h"
+
 namespace exposure::synth {
 
 using nlohmann::json;
@@ -328,14 +330,10 @@ double NoteFrequency(const std::string& note) {
 Sound Render(const std::string& recipeText, const std::string& label) {
     json r;
     try {
-        r = json::parse(recipeText);
-    } catch (const json::parse_error& e) {
-        size_t at = e.byte > 0 ? e.byte - 1 : 0;
-        int line = 1 + static_cast<int>(std::count(recipeText.begin(),
-                                                   recipeText.begin() + static_cast<std::ptrdiff_t>(std::min(at, recipeText.size())), '\n'));
-        throw RecipeError(label + ":" + std::to_string(line) + ": not valid JSON");
-    } catch (const json::exception& e) {  // valid syntax the library cannot hold (a number too large)
-        throw RecipeError(label + ": " + e.what());
+        r = JsonReader::Parse(recipeText, label);
+    } catch (const JsonError& e) {  // bad syntax, too deep, or a number too large to hold
+        if (e.line() == 0) throw RecipeError(label + ": " + e.reason());
+        throw RecipeError(label + ":" + std::to_string(e.line()) + ": not valid JSON: " + e.reason());
     }
     if (!r.is_object()) throw RecipeError(label + ": a recipe is one object");
     try {
