@@ -20,6 +20,11 @@ using namespace exposure;
 
 EXPOSURE_REGISTER(GameManager)
 
+namespace {
+// A stored clear time at or below this is not taken as a best time.
+constexpr float kTrustedClearTimeSeconds = 300.0f;
+}  // namespace
+
 void GameManager::Reflect(TypeBuilder<GameManager>& t) {
     t.Field("virtualCamera", &GameManager::virtualCamera)
         .Field("cs_Tutorial", &GameManager::cs_Tutorial)
@@ -138,16 +143,22 @@ void GameManager::GameEnd() {
     Log::Info("게임 엔딩");
     DataSet& data = DataSet::Instance();
     PlayerEvent* player = PlayerEvent::instance.get();
-    float newTime = player ? player->Timer : 0.0f;
     int diff = data.SettingValue.CurrentDiff;
-    // A damaged difficulty must not write outside the table.
-    if (diff >= 0 && diff < static_cast<int>(data.SettingValue.ClearTime.size())) {
+    if (!player) {
+        // Without the play timer a clear time of 0 would replace any best time.
+        Log::Error("플레이어가 없어 클리어 시간을 기록하지 않습니다.");
+    } else if (diff < 0 || diff >= static_cast<int>(data.SettingValue.ClearTime.size())) {
+        // A damaged difficulty must not write outside the table.
+        Log::Error("난이도 {0}에 해당하는 클리어 시간 기록이 없습니다.", diff);
+        data.Save();
+    } else {
+        const float newTime = player->Timer;
         float& stored = data.SettingValue.ClearTime[static_cast<size_t>(diff)];
-        // Records of 300 s or less are not trusted as a best time, so any run replaces them.
-        bool keep = stored > 300.0f && stored < newTime;
+        // Records of five minutes or less are not trusted as a best time, so any run replaces them.
+        bool keep = stored > kTrustedClearTimeSeconds && stored < newTime;
         if (!keep) stored = newTime;
+        data.Save();
     }
-    data.Save();
 
     DontMove = true;
     SetPlayerOutOfPlay();
