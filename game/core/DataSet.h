@@ -15,6 +15,7 @@ struct SettingValue {
     int32_t CurrentDiff = 1;  // 0 easy, 1 normal, 2 hard
     std::array<float, 3> ClearTime{0.0f, 0.0f, 0.0f};
     bool IntroClear = false;
+    bool operator==(const SettingValue&) const = default;
 };
 
 // Saved under "GraphicSetting".
@@ -24,6 +25,7 @@ struct GraphicSetValue {
     float Brightness = 0.5f;
     int32_t Quality = 0;
     int32_t FPS = 30;
+    bool operator==(const GraphicSetValue&) const = default;
 };
 
 // The current game's tuning (not saved); the title screen picks one of three presets.
