@@ -43,6 +43,7 @@ struct GameDifficulty {
     int32_t CameraRecoveryBatteryCount = 5;
     float WireBoxDotSpeed = 180.0f;
     int32_t SoulCount = 7;
+    bool operator==(const GameDifficulty&) const = default;
 };
 
 enum class LayerType { Object, OverlayObject, ObjectNonCollsion, NonCastLight, NonDraw, Ghost, Default, Soul };
