@@ -46,6 +46,10 @@ void AudioManager::Reflect(TypeBuilder<AudioManager>& t) {
 
 namespace {
 
+// Music fades, in fractions of full volume per second: in over 2 s of game time, out on real time.
+constexpr float kBgmFadeInPerSecond = 0.5f;
+constexpr float kBgmFadeOutPerSecond = 0.7f;
+
 GameObject* ChildNamed(GameObject* parent, const char* name) {
     for (Transform* child : parent->transform()->children())
         if (child->gameObject()->name() == name) return child->gameObject();
@@ -138,20 +142,21 @@ void AudioManager::PlayBGMSound(const std::string& name) {
 Sequence AudioManager::BGMFadeInCroutine(int k) {
     Log::Warning("BGM 사운드를 재생합니다. 현재 사운드 트랙 인덱스 {0}", k);
     AudioSource* src = At(BgmSources, static_cast<size_t>(_bgmSourceIndex));
-    if (!src) co_return;
+    if (!src || k < 0 || static_cast<size_t>(k) >= bgmSound.size()) co_return;
     Ref<AudioSource> source(src);
-    const Sound& track = bgmSound[static_cast<size_t>(k)];
+    // Copied: the table may change while the fade waits for its frames.
+    const float trackVolume = bgmSound[static_cast<size_t>(k)].volume;
     float t = 0.0f;
     source->volume = 0.0f;
-    source->clip = track.clip;
+    source->clip = bgmSound[static_cast<size_t>(k)].clip;
     source->Play();
     while (t < 1.0f) {
         if (!source) co_return;
-        source->volume = t * BgmVolume() * track.volume;
-        t += 0.5f * Time::deltaTime;
+        source->volume = t * BgmVolume() * trackVolume;
+        t += kBgmFadeInPerSecond * Time::deltaTime;
         co_await NextFrame();
     }
-    if (source) source->volume = BgmVolume() * track.volume;
+    if (source) source->volume = BgmVolume() * trackVolume;
 }
 
 void AudioManager::StopBGMFadeOut() {
@@ -171,7 +176,7 @@ Sequence AudioManager::BGMFadeOutCroutine(int index) {
     while (v > 0.0f) {
         if (!source) co_return;
         source->volume = v;
-        v -= 0.7f * Time::unscaledDeltaTime;  // real time: the music fades out while frozen too
+        v -= kBgmFadeOutPerSecond * Time::unscaledDeltaTime;  // real time: the music fades out while frozen too
         co_await NextFrame();
     }
     if (source) source->Stop();

@@ -10,6 +10,7 @@ public:
     static bool ObjectInViewport(exposure::Vector3 pos);
     // Unit vector from `current` towards `lookAt`; zero when they (almost) coincide.
     static exposure::Vector3 GetBetweenVecter(exposure::Vector3 lookAt, exposure::Vector3 current);
-    // Length of the navigation path (first area only), +infinity when there is none.
+    // Length of the navigation path (first area only), +infinity when there is none: an
+    // unreachable target quietly, a missing navmesh with one warning per scene.
     static float GetPathDistance(exposure::Vector3 from, exposure::Vector3 to);
 };

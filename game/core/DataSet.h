@@ -16,6 +16,7 @@ struct SettingValue {
     int32_t CurrentDiff = 1;  // 0 easy, 1 normal, 2 hard
     std::array<float, 3> ClearTime{0.0f, 0.0f, 0.0f};
     bool IntroClear = false;
+    bool operator==(const SettingValue&) const = default;
 };
 
 // Saved under "GraphicSetting".
@@ -25,6 +26,7 @@ struct GraphicSetValue {
     float Brightness = 0.5f;
     int32_t Quality = 0;
     int32_t FPS = 30;
+    bool operator==(const GraphicSetValue&) const = default;
 };
 
 // The current game's tuning (not saved); the title screen picks one of three presets.
@@ -42,6 +44,7 @@ struct GameDifficulty {
     int32_t CameraRecoveryBatteryCount = 5;
     float WireBoxDotSpeed = 180.0f;
     int32_t SoulCount = 7;
+    bool operator==(const GameDifficulty&) const = default;
 };
 
 enum class LayerType { Object, OverlayObject, ObjectNonCollsion, NonCastLight, NonDraw, Ghost, Default, Soul };

@@ -1,60 +1,183 @@
 #include "PrefsStore.h"
 
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
 #include "Base64.h"
 #include "NrbfFormat.h"
 #include "engine/core/Log.h"
 #include "engine/platform/KeyValueStore.h"
+#include "engine/render/QualitySettings.h"
 
 using namespace exposure;
 
-// Each stored type knows its record shape; the reader only fills in a shape it already
-// holds, so nothing named by the stored text is ever created.
+// Each stored record has one member table: the names, kinds and fields in stored order, and
+// the values each member may hold. The writer, the reader and the range checks all walk it,
+// and the reader only fills in a shape it already holds, so nothing named by the stored text
+// is ever created.
 namespace {
 
-NrbfClass ToRecord(const SettingValue& v) {
-    return NrbfClass{"SettingValue",
-                     {{"MouseSensitivity", NrbfMemberKind::Single, v.MouseSensitivity},
-                      {"BGMVoulme", NrbfMemberKind::Single, v.BGMVoulme},
-                      {"Volume", NrbfMemberKind::Single, v.Volume},
-                      {"CurrentDiff", NrbfMemberKind::Int32, 0, v.CurrentDiff},
-                      {"ClearTime", NrbfMemberKind::SingleArray, 0, 0, false, {v.ClearTime.begin(), v.ClearTime.end()}},
-                      {"IntroClear", NrbfMemberKind::Boolean, 0, 0, v.IntroClear}}};
+using ClearTimes = std::array<float, 3>;
+
+template <typename R>
+struct StoredMember {
+    const char* name;
+    std::variant<float R::*, int32_t R::*, bool R::*, ClearTimes R::*> field;
+    // A value read back outside the range is replaced with the default (every element of an
+    // array on its own); a flag has no range. NaN fails every range.
+    bool (*inRange)(double) = nullptr;
+    const char* range = "";
+};
+
+template <typename R>
+struct StoredRecord {
+    const char* className;
+    std::vector<StoredMember<R>> members;
+};
+
+// The settings screens' sliders run 0..1.
+constexpr double kSliderMin = 0.0;
+constexpr double kSliderMax = 1.0;
+constexpr int kDifficultyCount = 3;  // easy, normal, hard
+constexpr int kMaxVSyncCount = 4;    // what the renderer accepts
+
+bool OnSlider(double v) { return v >= kSliderMin && v <= kSliderMax; }
+bool IsDifficulty(double v) { return v >= 0 && v < kDifficultyCount; }
+bool IsClearTime(double v) { return std::isfinite(v) && v >= 0.0; }
+bool IsVSyncCount(double v) { return v >= 0 && v <= kMaxVSyncCount; }
+bool IsSampleCount(double v) { return v == 0 || v == 1 || v == 2 || v == 4 || v == 8; }
+bool IsQualityLevel(double v) { return v >= 0 && v < static_cast<double>(QualitySettings::levels().size()); }
+
+const StoredRecord<SettingValue>& Layout(const SettingValue*) {
+    static const StoredRecord<SettingValue> layout{
+        "SettingValue",
+        {{"MouseSensitivity", &SettingValue::MouseSensitivity, OnSlider, "0..1"},
+         {"BGMVoulme", &SettingValue::BGMVoulme, OnSlider, "0..1"},
+         {"Volume", &SettingValue::Volume, OnSlider, "0..1"},
+         {"CurrentDiff", &SettingValue::CurrentDiff, IsDifficulty, "0..2"},
+         {"ClearTime", &SettingValue::ClearTime, IsClearTime, "0 or more seconds"},
+         {"IntroClear", &SettingValue::IntroClear}}};
+    return layout;
 }
 
-NrbfClass ToRecord(const GraphicSetValue& v) {
-    return NrbfClass{"GraphicSetValue",
-                     {{"VSync", NrbfMemberKind::Int32, 0, v.VSync},
-                      {"AntiAliasing", NrbfMemberKind::Int32, 0, v.AntiAliasing},
-                      {"Brightness", NrbfMemberKind::Single, v.Brightness},
-                      {"Quality", NrbfMemberKind::Int32, 0, v.Quality},
-                      {"FPS", NrbfMemberKind::Int32, 0, v.FPS}}};
+const StoredRecord<GraphicSetValue>& Layout(const GraphicSetValue*) {
+    static const StoredRecord<GraphicSetValue> layout{
+        "GraphicSetValue",
+        {{"VSync", &GraphicSetValue::VSync, IsVSyncCount, "0..4"},
+         {"AntiAliasing", &GraphicSetValue::AntiAliasing, IsSampleCount, "0, 1, 2, 4 or 8"},
+         {"Brightness", &GraphicSetValue::Brightness, OnSlider, "0..1"},
+         {"Quality", &GraphicSetValue::Quality, IsQualityLevel, "a level of content/quality.json"},
+         // Any frame rate: it is clamped when applied.
+         {"FPS", &GraphicSetValue::FPS}}};
+    return layout;
 }
 
-bool FromRecord(const NrbfClass& r, SettingValue& v, std::string& error) {
-    const auto& m = r.members;
-    // An array of another length is not a record we wrote: refuse it rather than guess.
-    if (m[4].singles.size() != v.ClearTime.size()) {
-        error = "ClearTime holds " + std::to_string(m[4].singles.size()) + " values, expected 3";
-        return false;
+template <typename R>
+const StoredRecord<R>& LayoutOf() {
+    return Layout(static_cast<const R*>(nullptr));
+}
+
+template <typename R>
+NrbfMemberKind KindOf(const StoredMember<R>& m) {
+    return std::visit(
+        [](auto field) {
+            using M = std::remove_cvref_t<decltype(std::declval<R&>().*field)>;
+            if constexpr (std::is_same_v<M, float>) return NrbfMemberKind::Single;
+            else if constexpr (std::is_same_v<M, int32_t>) return NrbfMemberKind::Int32;
+            else if constexpr (std::is_same_v<M, bool>) return NrbfMemberKind::Boolean;
+            else return NrbfMemberKind::SingleArray;
+        },
+        m.field);
+}
+
+template <typename R>
+NrbfClass ToRecord(const R& v) {
+    const StoredRecord<R>& layout = LayoutOf<R>();
+    NrbfClass record{layout.className, {}};
+    for (const StoredMember<R>& m : layout.members) {
+        NrbfMember& out = record.members.emplace_back(NrbfMember{m.name, KindOf(m)});
+        std::visit(
+            [&](auto field) {
+                const auto& value = v.*field;
+                using M = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<M, float>) out.single = value;
+                else if constexpr (std::is_same_v<M, int32_t>) out.int32 = value;
+                else if constexpr (std::is_same_v<M, bool>) out.boolean = value;
+                else out.singles.assign(value.begin(), value.end());
+            },
+            m.field);
     }
-    v.MouseSensitivity = m[0].single;
-    v.BGMVoulme = m[1].single;
-    v.Volume = m[2].single;
-    v.CurrentDiff = m[3].int32;
-    for (size_t i = 0; i < v.ClearTime.size(); ++i) v.ClearTime[i] = m[4].singles[i];
-    v.IntroClear = m[5].boolean;
+    return record;
+}
+
+// `r` was read into the shape ToRecord gives, so its members are in table order.
+template <typename R>
+bool FromRecord(const NrbfClass& r, R& v, std::string& error) {
+    const auto& members = LayoutOf<R>().members;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const NrbfMember& in = r.members[i];
+        bool ok = std::visit(
+            [&](auto field) {
+                auto& value = v.*field;
+                using M = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<M, float>) {
+                    value = in.single;
+                } else if constexpr (std::is_same_v<M, int32_t>) {
+                    value = in.int32;
+                } else if constexpr (std::is_same_v<M, bool>) {
+                    value = in.boolean;
+                } else {
+                    // An array of another length is not a record we wrote: refuse it rather than guess.
+                    if (in.singles.size() != value.size()) {
+                        error = std::string(in.name) + " holds " + std::to_string(in.singles.size()) +
+                                " values, expected " + std::to_string(value.size());
+                        return false;
+                    }
+                    std::copy(in.singles.begin(), in.singles.end(), value.begin());
+                }
+                return true;
+            },
+            members[i].field);
+        if (!ok) return false;
+    }
     return true;
 }
 
-bool FromRecord(const NrbfClass& r, GraphicSetValue& v, std::string&) {
-    const auto& m = r.members;
-    v.VSync = m[0].int32;
-    v.AntiAliasing = m[1].int32;
-    v.Brightness = m[2].single;
-    v.Quality = m[3].int32;
-    v.FPS = m[4].int32;
-    return true;
+template <typename V>
+void ReplaceIfOutOfRange(const std::string& key, const std::string& member, const char* range,
+                         bool (*inRange)(double), V& value, V fallback) {
+    if (inRange(static_cast<double>(value))) return;
+    Log::Error("저장된 설정 '{0}'의 {1} 값 {2}이(가) 범위({3})를 벗어나 기본값 {4}을(를) 사용합니다.", key, member,
+               value, range, fallback);
+    value = fallback;
 }
+
+// A record that parses may still hold values no screen could have stored (later code indexes
+// tables with some of them): each such value takes its default, in memory only.
+template <typename R>
+void ReplaceOutOfRange(const std::string& key, R& v, const R& defaults) {
+    for (const StoredMember<R>& m : LayoutOf<R>().members) {
+        if (!m.inRange) continue;
+        std::visit(
+            [&](auto field) {
+                auto& value = v.*field;
+                using M = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<M, ClearTimes>) {
+                    for (size_t i = 0; i < value.size(); ++i)
+                        ReplaceIfOutOfRange(key, std::string(m.name) + "[" + std::to_string(i) + "]", m.range,
+                                            m.inRange, value[i], (defaults.*field)[i]);
+                } else if constexpr (!std::is_same_v<M, bool>) {
+                    ReplaceIfOutOfRange(key, m.name, m.range, m.inRange, value, defaults.*field);
+                }
+            },
+            m.field);
+    }
+}
+
+template <typename T>
+constexpr bool kIsRecord = std::is_same_v<T, SettingValue> || std::is_same_v<T, GraphicSetValue>;
 
 template <typename T>
 std::vector<uint8_t> Serialize(const T& data) {
@@ -102,9 +225,11 @@ bool TryFileLoad(const std::string& name, T& out) {
     std::string text = store.GetString(name);
     auto bytes = Base64::Decode(text);
     std::string error;
+    const T defaults = out;
     if (!bytes) {
         error = "the text is not Base64";
     } else if (Deserialize(*bytes, out, error)) {
+        if constexpr (kIsRecord<T>) ReplaceOutOfRange(name, out, defaults);
         return true;
     }
     // The damaged text stays in the store (it is only replaced by the next save), so

@@ -136,9 +136,9 @@ void GameManager::GameEnd() {
     int diff = data.SettingValue.CurrentDiff;
     if (!timer.answered) {
         // Without a player there is no play time: storing 0 would wipe a best time.
-        Log::Error("GameManager :: 플레이어가 없어 클리어 시간을 저장하지 않습니다.");
+        Log::Error("플레이어가 없어 클리어 시간을 기록하지 않습니다.");
     } else if (diff < 0 || diff >= static_cast<int>(data.SettingValue.ClearTime.size())) {
-        Log::Error("GameManager :: 난이도 {0}의 클리어 시간 칸이 없습니다.", diff);
+        Log::Error("난이도 {0}에 해당하는 클리어 시간 기록이 없습니다.", diff);
     } else {
         float& stored = data.SettingValue.ClearTime[static_cast<size_t>(diff)];
         // Records of 300 s or less are not trusted as a best time, so any run replaces them.

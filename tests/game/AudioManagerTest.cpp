@@ -80,6 +80,27 @@ TEST(AudioManager, FirstFrameMakesOneSourcePerEntryAndRegisters) {
     EXPECT_EQ(AudioManager::instance.get(), f.am);
 }
 
+TEST(AudioManager, AFadeInOutlivesChangesToTheTrackTable) {
+    for (bool emptied : {true, false}) {
+        SCOPED_TRACE(emptied ? "emptied" : "grown");
+        AudioFixture f;
+        f.am->bgmSound[0].volume = 0.5f;
+        f.am->PlayBGMSound("A");
+        f.tw.StepSeconds(0.5f);
+        // Emptied, or grown until its storage moves: the fade keeps what it started with.
+        if (emptied) {
+            f.am->bgmSound.clear();
+            f.am->bgmSound.shrink_to_fit();
+        } else {
+            for (int i = 0; i < 64; ++i) f.am->bgmSound.push_back({"More", Clip("More", 1), 0.1f});
+        }
+        f.tw.StepSeconds(2.0f);
+        EXPECT_TRUE(f.bgm(0)->isPlaying());
+        EXPECT_EQ(f.bgm(0)->clip->name(), "A");
+        EXPECT_FLOAT_EQ(f.bgm(0)->volume, 0.7f * 0.5f);
+    }
+}
+
 TEST(AudioManager, CrossFadeInOnGameTimeOutOnRealTime) {
     AudioFixture f;
     f.am->PlayBGMSound("A");

@@ -47,26 +47,41 @@ TEST(Calculator, ViewportTestUsesTheMainCamerasFrustum) {
 
 TEST(Calculator, PathDistanceFollowsTheNavmeshAndIsInfiniteWithoutOne) {
     TestWorld tw;
+    const char* kMissing = "네비 메쉬가 존재하지 않습니다.";
     const float inf = std::numeric_limits<float>::infinity();
     // No target at all: no query, no warning.
     EXPECT_EQ(Calculator::GetPathDistance({0, 0, 0}, {0, inf, 0}), inf);
-    EXPECT_FALSE(tw.log().Contains("네비 메쉬가 존재하지 않습니다."));
+    EXPECT_FALSE(tw.log().Contains(kMissing));
 
+    // Asked every frame without a navmesh: one warning, not one per query.
     NavMesh::Clear();
-    EXPECT_EQ(Calculator::GetPathDistance({0, 0, 0}, {3, 0, 0}), inf);
-    EXPECT_TRUE(tw.log().Contains("네비 메쉬가 존재하지 않습니다."));
+    for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(Calculator::GetPathDistance({0, 0, 0}, {3, 0, 0}), inf);
+    EXPECT_EQ(tw.log().Count(kMissing), 1);
 
     // A floor with a wall across it: the path walks around the wall's end.
     NavMeshBuildInput in;
     in.AddBox({0, -0.5f, 0}, {20, 1, 20});
     in.AddBox({-2, 1.5f, 0}, {16, 3, 0.4f});  // x -10..6 along z = 0
+    in.AddBox({30, -0.5f, 0}, {10, 1, 10});  // an island nobody walks to
     ASSERT_TRUE(NavMesh::Build(in));
     float open = Calculator::GetPathDistance({-4, 0, -4}, {0, 0, -4});
     EXPECT_NEAR(open, 4.0f, 0.1f);
     float around = Calculator::GetPathDistance({0, 0, -3}, {0, 0, 3});
     EXPECT_GT(around, 12.0f);  // out to x = 6 and back
     EXPECT_FLOAT_EQ(Calculator::GetPathDistance({-4, 0, -4}, {-4, 0, -4}), 0.0f);
+
+    // Unreachable or off the mesh is far away, not a missing navmesh.
+    tw.log().Clear();
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(Calculator::GetPathDistance({0, 0, -3}, {30, 0, 0}), inf);
+        EXPECT_EQ(Calculator::GetPathDistance({0, 0, -3}, {0, 0, 80}), inf);
+    }
+    EXPECT_FALSE(tw.log().Contains(kMissing));
+
+    // Once the navmesh is gone again it is reported again, once.
     NavMesh::Clear();
+    for (int frame = 0; frame < 5; ++frame) Calculator::GetPathDistance({0, 0, 0}, {3, 0, 0});
+    EXPECT_EQ(tw.log().Count(kMissing), 1);
 }
 
 TEST(TestingGUI, ShowsFramesPerSecondAndFrameTime) {

@@ -6,6 +6,7 @@
 #include "flow/GameStartedLineTrigger.h"
 #include "flow/IntroSystem.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/KeyValueStore.h"
 #include "engine/render/Camera.h"
 #include "ghosts/Ghost.h"
 #include "player/PlayerEvent.h"
@@ -27,7 +28,7 @@ struct FlowScene {
     GameManager* gm = nullptr;
     EventManager* hub = nullptr;
 
-    explicit FlowScene(int souls) {
+    explicit FlowScene(int souls, bool withPlayer = true) {
         DataSet::Instance().SettingValue = SettingValue{};
         GameObject* ghostWrap = tw.Create("GhostWrap");
         tw.Add<Ghost>("Ghost", ghostWrap);
@@ -38,7 +39,7 @@ struct FlowScene {
         hub->GhostWrap = ghostWrap;
         hub->SoulWrap = soulWrap;
         hub->go_GhostBlack = black;
-        player = tw.Add<PlayerEvent>("Player");
+        if (withPlayer) player = tw.Add<PlayerEvent>("Player");
         outro = tw.Create("Outro");
         gm = tw.Add<GameManager>("GameManager");
         gm->cs_Outro = outro->AddComponent<Outro>();
@@ -95,6 +96,12 @@ TEST(GameManager, AscensionsWakeTheBlackGhostFromHalfAndTheLastEndsTheGame) {
     EXPECT_TRUE(s.outro->activeSelf());
 }
 
+TEST(GameManager, WithNoSoulsCountedNothingRemains) {
+    FlowScene s(0);
+    EXPECT_EQ(s.gm->GetRemainSouls(), 0);
+    EXPECT_EQ(s.gm->GetRemainSoulsRatio(), 0.0f);  // not 0/0
+}
+
 TEST(GameManager, WithOneSoulTheFirstAscensionEndsTheGame) {
     FlowScene s(1);
     s.gm->Ascention();
@@ -106,23 +113,45 @@ TEST(GameManager, WithOneSoulTheFirstAscensionEndsTheGame) {
 
 TEST(GameManager, ClearTimeKeepsOnlyAStoredTimeAboveFiveMinutesThatIsFaster) {
     struct Case {
+        int diff;
         float stored, run, expected;
     };
-    const Case cases[] = {{0, 500, 500}, {400, 350, 350}, {400, 450, 400}, {250, 450, 450}, {300, 450, 450}};
+    // The record under test sits at index 2; a difficulty outside the table writes nothing.
+    const Case cases[] = {{2, 0, 500, 500},   {2, 400, 350, 350}, {2, 400, 450, 400}, {2, 250, 450, 450},
+                          {2, 300, 450, 450}, {-1, 400, 350, 400}, {3, 400, 350, 400}, {5, 0, 500, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "diff " << c.diff << ", " << c.stored << " / " << c.run);
         FlowScene s(7);
         SettingValue& v = DataSet::Instance().SettingValue;
-        v.CurrentDiff = 2;
+        v.CurrentDiff = c.diff;
         v.ClearTime = {11, 22, c.stored};
         s.player->Timer = c.run;
         int resets = 0;
         PlayerEvent::Action_Init.Add(s.gm, [&resets] { ++resets; });
         s.gm->GameEnd();
-        EXPECT_FLOAT_EQ(v.ClearTime[2], c.expected) << c.stored << " / " << c.run;
+        EXPECT_FLOAT_EQ(v.ClearTime[2], c.expected);
         EXPECT_FLOAT_EQ(v.ClearTime[0], 11);  // other difficulties untouched
+        EXPECT_FLOAT_EQ(v.ClearTime[1], 22);
         EXPECT_EQ(resets, 1);
         EXPECT_EQ(Time::timeScale, 1.0f);
+        EXPECT_TRUE(s.outro->activeSelf());
     }
+}
+
+TEST(GameManager, AnEndingWithoutAPlayerKeepsTheBestTimes) {
+    FlowScene s(7, false);
+    SettingValue& v = DataSet::Instance().SettingValue;
+    v.CurrentDiff = 1;
+    v.ClearTime = {0, 400, 0};
+    DataSet::Instance().Save();
+    const std::string stored = PersistentStore::Get().GetString("Setting");
+    v.ClearTime[0] = 12;  // unsaved: the ending must not write it either
+    s.gm->GameEnd();
+    EXPECT_EQ(v.ClearTime, (std::array<float, 3>{12, 400, 0}));
+    EXPECT_EQ(PersistentStore::Get().GetString("Setting"), stored);
+    EXPECT_TRUE(s.tw.log().Contains("플레이어가 없어 클리어 시간을 기록하지 않습니다."));
+    EXPECT_TRUE(s.gm->DontMove);  // the ending itself still plays
+    EXPECT_TRUE(s.outro->activeSelf());
 }
 
 TEST(GameManager, FreezeKeepsTheFirstCloseActionAndRunsItOnce) {
@@ -194,8 +223,11 @@ TEST(GameManager, CameraChangeGivesListOrderAsFallbackAndTheChosenOneOnTop) {
     EXPECT_EQ(priorities(), (std::vector<int>{4, 3, 5, 1}));
     s.tw.Step();
     EXPECT_TRUE(cams[2]->IsLive());
-    s.gm->CameraChange(4);  // past the end: only the fallback order
-    EXPECT_EQ(priorities(), (std::vector<int>{4, 3, 2, 1}));
+    for (int outside : {4, -1}) {  // past either end: only the fallback order
+        s.gm->CameraChange(2);
+        s.gm->CameraChange(outside);
+        EXPECT_EQ(priorities(), (std::vector<int>{4, 3, 2, 1})) << outside;
+    }
 }
 
 TEST(GameManager, ChancesCountDown) {

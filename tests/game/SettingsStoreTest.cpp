@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "core/Base64.h"
 #include "core/DataSet.h"
 #include "core/GameConfig.h"
@@ -127,7 +130,7 @@ TEST_F(SettingsStore, SavedValuesComeBackOnTheNextRun) {
     {
         DataSet& data = DataSet::Instance();
         data.SettingValue = {0.25f, 0.75f, 0.1f, 2, {61.5f, 0, 300.25f}, true};
-        data.GraphicSetValue = {0, 8, 0.9f, 3, 144};
+        data.GraphicSetValue = {0, 8, 0.9f, 2, 144};
         data.GameDifficulty.SoulCount = 1;  // not saved
         data.Save();
     }
@@ -142,7 +145,7 @@ TEST_F(SettingsStore, SavedValuesComeBackOnTheNextRun) {
     EXPECT_EQ(again.GraphicSetValue.VSync, 0);
     EXPECT_EQ(again.GraphicSetValue.AntiAliasing, 8);
     EXPECT_EQ(again.GraphicSetValue.Brightness, 0.9f);
-    EXPECT_EQ(again.GraphicSetValue.Quality, 3);
+    EXPECT_EQ(again.GraphicSetValue.Quality, 2);
     EXPECT_EQ(again.GraphicSetValue.FPS, 144);
     EXPECT_EQ(again.GameDifficulty.SoulCount, 7);
 }
@@ -215,6 +218,64 @@ TEST_F(SettingsStore, DamagedValuesReadAsDefaultsAndStayUntilTheNextSave) {
         tw.log().Clear();
         DataSet::Instance();
         EXPECT_FALSE(tw.log().Contains("저장된 설정"));
+    }
+}
+
+TEST_F(SettingsStore, OutOfRangeValuesTakeTheirDefaultsAndStayStoredUntilTheNextSave) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Edit = std::function<void(SettingValue&, GraphicSetValue&)>;
+    struct Case {
+        const char* member;  // as the error names it; empty: every value is in range
+        Edit stored, expected;
+    };
+    const Case cases[] = {
+        {"MouseSensitivity", [](auto& s, auto&) { s.MouseSensitivity = 1.5f; }, [](auto& s, auto&) { s.MouseSensitivity = 0.5f; }},
+        {"BGMVoulme", [](auto& s, auto&) { s.BGMVoulme = -0.1f; }, [](auto& s, auto&) { s.BGMVoulme = 0.5f; }},
+        {"Volume", [&](auto& s, auto&) { s.Volume = nan; }, [](auto& s, auto&) { s.Volume = 0.5f; }},
+        {"CurrentDiff", [](auto& s, auto&) { s.CurrentDiff = 5; }, [](auto& s, auto&) { s.CurrentDiff = 1; }},
+        {"CurrentDiff", [](auto& s, auto&) { s.CurrentDiff = -1; }, [](auto& s, auto&) { s.CurrentDiff = 1; }},
+        {"ClearTime[1]", [&](auto& s, auto&) { s.ClearTime[1] = inf; }, [](auto& s, auto&) { s.ClearTime[1] = 0; }},
+        {"ClearTime[0]", [](auto& s, auto&) { s.ClearTime[0] = -3; }, [](auto& s, auto&) { s.ClearTime[0] = 0; }},
+        {"VSync", [](auto&, auto& g) { g.VSync = 5; }, [](auto&, auto& g) { g.VSync = 1; }},
+        {"AntiAliasing", [](auto&, auto& g) { g.AntiAliasing = 3; }, [](auto&, auto& g) { g.AntiAliasing = 2; }},
+        {"Brightness", [&](auto&, auto& g) { g.Brightness = -inf; }, [](auto&, auto& g) { g.Brightness = 0.5f; }},
+        {"Quality", [](auto&, auto& g) { g.Quality = 3; }, [](auto&, auto& g) { g.Quality = 0; }},
+        {"Quality", [](auto&, auto& g) { g.Quality = -1; }, [](auto&, auto& g) { g.Quality = 0; }},
+        // The ends of every range are kept, and the frame rate is clamped only when applied.
+        {"",
+         [](auto& s, auto& g) {
+             s = {1, 0, 1, 0, {0, 0, 0}, false};
+             g = {4, 8, 1, 2, 1000};
+         },
+         [](auto&, auto&) {}},
+        {"", [](auto& s, auto& g) { s = {0, 1, 0, 2, {0, 0, 0}, true}; g = {0, 0, 0, 0, -5}; }, [](auto&, auto&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.member ? c.member : "in range");
+        DataSet::ResetForTests();
+        TestWorld tw;
+        // Values of their own everywhere else, so a reset neighbour would show.
+        SettingValue setting{0.25f, 0.75f, 0.1f, 2, {61.5f, 0, 300.25f}, true};
+        GraphicSetValue graphic{0, 8, 0.9f, 2, 144};
+        c.stored(setting, graphic);
+        PrefsStore::Save("Setting", setting);
+        PrefsStore::Save("GraphicSetting", graphic);
+        const std::string settingText = PersistentStore::Get().GetString("Setting");
+        const std::string graphicText = PersistentStore::Get().GetString("GraphicSetting");
+
+        DataSet& data = DataSet::Instance();
+        c.expected(setting, graphic);
+        EXPECT_EQ(data.SettingValue, setting);
+        EXPECT_EQ(data.GraphicSetValue, graphic);
+        if (*c.member) {
+            EXPECT_EQ(tw.log().Count("범위"), 1);
+            EXPECT_TRUE(tw.log().Contains(std::string("의 ") + c.member + " 값"));
+        } else {
+            EXPECT_FALSE(tw.log().Contains("범위"));
+        }
+        EXPECT_EQ(PersistentStore::Get().GetString("Setting"), settingText);
+        EXPECT_EQ(PersistentStore::Get().GetString("GraphicSetting"), graphicText);
     }
 }
 
