@@ -6,7 +6,10 @@
 
 using namespace exposure;
 
-GameServices::GameServices(World& world) : Subsystem(world) {}
+GameServices::GameServices(World& world) : Subsystem(world) {
+    // Handlers of the scene before never run: emptied before the new scene's objects subscribe.
+    world.sceneWaking.Add([this](Scene&) { _soundChanger.Clear(); });
+}
 
 GameServices::~GameServices() = default;
 
@@ -24,10 +27,6 @@ LocalLanguageSetting& GameServices::text() {
     return *_text;
 }
 
-void GameServices::OnSceneUnloading(Scene& scene) {
-    // Only the active scene's change matters; the persistent scene unloads with the world.
-    if (&scene == &world().activeScene()) _soundChanger.Clear();
-}
 
 // The process-wide objects the rest of the game reaches by their own names live here.
 DataSet& DataSet::Instance() { return GameServices::Get().dataSet(); }

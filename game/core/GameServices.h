@@ -27,8 +27,6 @@ public:
     // Emptied whenever a scene is about to wake, so handlers of the scene before never run.
     exposure::Action<>& soundChanger() { return _soundChanger; }
 
-    void OnSceneUnloading(exposure::Scene& scene) override;
-
 private:
     std::unique_ptr<DataSet> _dataSet;
     std::unique_ptr<LocalLanguageSetting> _text;
