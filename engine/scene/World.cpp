@@ -128,7 +128,7 @@ void World::RequestSceneLoad(std::string name) { _pendingSceneLoad = std::move(n
 void World::LoadSceneNow(const std::string& name) {
     std::string path = SceneManager::ScenePath(name);
     if (path.empty())
-        throw SceneLoadError("Scene '" + name + "' couldn't be loaded: there is no content/scenes/" + name + ".json");
+        throw SceneLoadError(SceneLoader::MissingSceneMessage(name));
     ParsedFile file = SceneLoader::ParseFile(path);
     std::filesystem::path p(path);
     auto scene = SceneLoader::Build(*this, p.stem().string(), file);
@@ -143,7 +143,7 @@ std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string name) {
     if (path.empty()) {
         op->_failed = true;
         op->_done = true;
-        op->_error = "Scene '" + name + "' couldn't be loaded: there is no content/scenes/" + name + ".json";
+        op->_error = SceneLoader::MissingSceneMessage(name);
         Log::Error("{}", op->_error);
         return op;
     }
