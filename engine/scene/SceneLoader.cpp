@@ -373,13 +373,15 @@ GameObject* Instantiate(const Template& t, Vector3 position, Quaternion rotation
 
 // --- scene manager -----------------------------------------------------------------------
 
+// Authored scenes first, then the ones the build generates (houses).
 std::string SceneManager::ScenePath(const std::string& name) {
-    std::error_code ec;
-    auto dir = Paths::ContentRoot() / "scenes";
     std::string want = Lower(name);
-    for (auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (entry.path().extension() != ".json") continue;
-        if (Lower(entry.path().stem().string()) == want) return entry.path().string();
+    for (const auto& root : {Paths::ContentRoot(), Paths::GeneratedRoot()}) {
+        std::error_code ec;
+        for (auto& entry : std::filesystem::directory_iterator(root / "scenes", ec)) {
+            if (entry.path().extension() != ".json") continue;
+            if (Lower(entry.path().stem().string()) == want) return entry.path().string();
+        }
     }
     return {};
 }
