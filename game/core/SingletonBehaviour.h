@@ -9,6 +9,8 @@
 // A manager that declares its own Awake, Start or OnDestroy calls the base's first
 // (`SingletonBehaviour::Awake()`), and in Awake stops there when `isRegistered()` is false
 // and its policy destroys newcomers.
+#include <type_traits>
+
 #include "engine/scene/Engine.h"
 
 enum class DuplicatePolicy {
@@ -38,7 +40,7 @@ enum class RegisterAt { Awake, Start };
 // base keeps its own.
 template <typename T, DuplicatePolicy Duplicates = DuplicatePolicy::KeepFirst,
           ReleasePolicy Release = ReleasePolicy::ClearOwn, RegisterAt When = RegisterAt::Awake,
-          exposure::Ref<T>* Slot = nullptr>
+          auto Slot = nullptr>
 class SingletonBehaviour : public exposure::Behaviour {
 public:
     // The registered instance, or null.
@@ -48,8 +50,9 @@ protected:
     static inline exposure::Ref<T> _instance;
 
     static exposure::Ref<T>& Registered() {
-        if constexpr (Slot != nullptr) return *Slot;
-        else return _instance;
+        // Told apart by type: an address compare is not a constant in every build (UBSan).
+        if constexpr (std::is_null_pointer_v<decltype(Slot)>) return _instance;
+        else return *Slot;
     }
 
     void Awake() override {

@@ -34,13 +34,12 @@ public:
     exposure::Action<> Action_HideItemButtons;
     exposure::Action<> Action_TutorialStart;
     exposure::Action<> Action_TutorialSkip;
-    // The first frame of the game scene is done and the saved settings are applied: the outro
-    // hides its set until the game is won.
-    exposure::Action<> Action_GameSceneReady;
     // A soul ascended and the game goes on: the ghost speeds up.
     exposure::Action<> Action_SoulAscended;
-    // Every soul is free: the outro starts and the player's animations stop.
+    // Every soul is free: the outro starts.
     exposure::Action<> Action_GameEnd;
+    // After the outro has started: the player's animations stop and its equipment and HUD reset.
+    exposure::Action<> Action_PlayerStop;
     // The intro's last step is over: the main game starts.
     exposure::Action<> Action_IntroEnd;
     // Asks for the play timer (GameEnd stores it as the clear time).

@@ -67,7 +67,6 @@ Sequence GameManager::StartCroutine() {
     co_await NextFrame();
     Setting::LoadInitializeSetting();
     CursorHide();
-    FlowEvents::Get().Action_GameSceneReady.Invoke();
     if (cs_Outro) cs_Outro->gameObject()->SetActive(false);
 }
 
@@ -80,6 +79,8 @@ void GameManager::TutorialStart() {
     SetPlayerOutOfPlay();
     DontUseCamera = DontUseFlashLight = DontUseGhostBall = DontUseGhostMeter = true;
     IntroSystem::Active = false;
+    // Switched on first, so a tutorial that was off since the load is awake to hear it.
+    if (cs_Tutorial) cs_Tutorial->gameObject()->SetActive(true);
     FlowEvents::Get().Action_TutorialStart.Invoke();
 }
 
@@ -99,6 +100,7 @@ void GameManager::SkipTutorial() {
         woke.Action_ShowLine.Invoke(LocalLanguageSetting::Instance().GetLocalText("Story", "Paint1"), kWakeLineSeconds);
         woke.Action_CameraBatteryRestore.Invoke();
     });
+    if (cs_Tutorial) cs_Tutorial->gameObject()->SetActive(true);
     events.Action_TutorialSkip.Invoke();
     if (cs_IntroSystem) cs_IntroSystem->Skip();
     events.Action_PlayBGM.Invoke("AmbientScary");
@@ -152,9 +154,9 @@ void GameManager::GameEnd() {
     Time::timeScale = 1.0f;
     // Switched on first, so an outro that was off since the start is awake to hear the end.
     if (cs_Outro) cs_Outro->gameObject()->SetActive(true);
+    events.Action_GameEnd.Invoke();  // the outro starts
     events.Action_PlayEffect.Invoke("DeepAmbient", kDeepAmbientVolume, false);
-    // The outro starts; the player stops its animations and resets its equipment and HUD.
-    events.Action_GameEnd.Invoke();
+    events.Action_PlayerStop.Invoke();  // animations stopped, equipment and HUD reset
 }
 
 void GameManager::FrozenOnGame(std::function<void()> action) {

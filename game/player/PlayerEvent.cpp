@@ -24,7 +24,7 @@ void PlayerEvent::Awake() {
         camBattery = kFullBattery;
         camPermanentDamage = 0.0f;
     });
-    events.Action_GameEnd.Add(this, [this] {
+    events.Action_PlayerStop.Add(this, [this] {
         StopPlayerAnimation();
         Action_Init.Invoke();
     });
