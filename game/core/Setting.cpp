@@ -12,6 +12,12 @@
 
 using namespace exposure;
 
+namespace {
+// The frame rates a saved FPS is held to when applied.
+constexpr int kMinFrameRate = 30;
+constexpr int kMaxFrameRate = 240;
+}  // namespace
+
 exposure::Action<>& Setting::Action_SoundChanger() { return GameServices::Get().soundChanger(); }
 
 void Setting::LoadInitializeSetting() {
@@ -21,7 +27,7 @@ void Setting::LoadInitializeSetting() {
     QualitySettings::SetQualityLevel(graphic.Quality, true);
     QualitySettings::antiAliasing = graphic.AntiAliasing;
     QualitySettings::vSyncCount = graphic.VSync;
-    QualitySettings::targetFrameRate = std::clamp(graphic.FPS, 30, 240);
+    QualitySettings::targetFrameRate = std::clamp(graphic.FPS, kMinFrameRate, kMaxFrameRate);
     RenderSettings::ambientLight = data.GetDefaultColor();
 
     for (AudioSource* source : FindObjectsOfType<AudioSource>()) source->volume = data.SettingValue.Volume;

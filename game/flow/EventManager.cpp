@@ -13,6 +13,10 @@ using namespace exposure;
 
 EXPOSURE_REGISTER(EventManager)
 
+namespace {
+constexpr float kNoiseHoldSeconds = 1.0f;  // game time a heard noise stays the ghost's target
+}  // namespace
+
 void ObjectInfo::Reflect(TypeBuilder<ObjectInfo>& t) { t.Field("Name", &ObjectInfo::Name).Field("Trans", &ObjectInfo::Trans); }
 
 void EventManager::Reflect(TypeBuilder<EventManager>& t) {
@@ -54,7 +58,7 @@ bool EventManager::EventSound(Transform* _target, float _distance) {
 
 Sequence EventManager::EventSoundTimeoutCroutine() {
     // Game time: a frozen game keeps the noise where it was.
-    co_await WaitForSeconds(1.0f);
+    co_await WaitForSeconds(kNoiseHoldSeconds);
     LocalSoundTarget = nullptr;
     EventSoundTimeout = {};
 }

@@ -11,6 +11,8 @@ EXPOSURE_REGISTER(IntroSystem)
 
 namespace {
 constexpr float kNoticeSeconds = 5.0f;
+constexpr float kFirstLineSeconds = 3.0f;  // the opening line, quickly followed by the next
+constexpr float kLineSeconds = 5.0f;
 }  // namespace
 
 void ObjectsActiveInfo::Reflect(TypeBuilder<ObjectsActiveInfo>& t) {
@@ -55,16 +57,16 @@ void IntroSystem::IntroStep(int step) {
             events.Action_PlayEffect.Invoke("Sigh", 1.0f, true);
             events.Action_PlayBGM.Invoke("AmbientScary");
             events.Action_ShowNotice.Invoke(lang.GetLocalText("Tip", "EnterTheMansion"), true, kNoticeSeconds);
-            Line(lang.GetLocalText("Main", "Intro1"), 3.0f);
-            Line(lang.GetLocalText("Main", "Intro2"), 5.0f);
+            Line(lang.GetLocalText("Main", "Intro1"), kFirstLineSeconds);
+            Line(lang.GetLocalText("Main", "Intro2"), kLineSeconds);
             SetStep(0);
             break;
         }
-        case 1: Line(lang.GetLocalText("Main", "Intro3"), 5.0f); SetStep(1); break;
-        case 2: Line(lang.GetLocalText("Main", "Intro4"), 5.0f); SetStep(2); break;
-        case 3: Line(lang.GetLocalText("Main", "Intro5"), 5.0f); SetStep(3); break;
-        case 4: Line(lang.GetLocalText("Main", "Intro6"), 5.0f); SetStep(4); break;
-        case 5: Line(lang.GetLocalText("Main", "Intro7"), 5.0f); SetStep(5); break;
+        case 1: Line(lang.GetLocalText("Main", "Intro3"), kLineSeconds); SetStep(1); break;
+        case 2: Line(lang.GetLocalText("Main", "Intro4"), kLineSeconds); SetStep(2); break;
+        case 3: Line(lang.GetLocalText("Main", "Intro5"), kLineSeconds); SetStep(3); break;
+        case 4: Line(lang.GetLocalText("Main", "Intro6"), kLineSeconds); SetStep(4); break;
+        case 5: Line(lang.GetLocalText("Main", "Intro7"), kLineSeconds); SetStep(5); break;
         case 6:
         case 7:
         case 8:

@@ -15,6 +15,8 @@ namespace {
 constexpr float kScreamShakeSeconds = 2.0f;
 constexpr float kScreamShakeForce = 0.25f;
 constexpr float kSpeedUpPerAscension = 1.15f;
+constexpr float kAppearScreamVolume = 1.1f;
+constexpr float kAscensionScreamVolume = 0.7f;
 }  // namespace
 
 void Ghost::Awake() {
@@ -30,7 +32,7 @@ void Ghost::Activation(Vector3 position) {
     if (_agent) _agent->SetEnabled(false);
     transform()->SetPosition(position);
     if (auto* em = EventManager::instance.get()) em->CameraShake(kScreamShakeSeconds, kScreamShakeForce);
-    if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", 1.1f, true);
+    if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", kAppearScreamVolume, true);
     if (_agent) _agent->SetEnabled(true);
 }
 
@@ -38,5 +40,5 @@ void Ghost::AscensededSoul() {
     Log::Info("영혼이 승천을 하여 속도가 빨라집니다.");
     // Compounds: every ascension that keeps the game going makes it 15% faster.
     if (_agent) _agent->speed *= kSpeedUpPerAscension;
-    if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", 0.7f, true);
+    if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", kAscensionScreamVolume, true);
 }

@@ -8,6 +8,10 @@ using namespace exposure;
 
 EXPOSURE_REGISTER(Outro)
 
+namespace {
+constexpr float kOutroFadeSeconds = 4.0f;
+}  // namespace
+
 void Outro::Reflect(TypeBuilder<Outro>&) {}
 
 void Outro::Awake() {
@@ -16,6 +20,6 @@ void Outro::Awake() {
 }
 
 void Outro::OutroStart(std::function<void()> /*endAction*/) {
-    Fade::FadeSetting(true, 4.0f, Color(0, 0, 0, 1));
+    Fade::FadeSetting(true, kOutroFadeSeconds, Color(0, 0, 0, 1));
     if (auto* em = EventManager::instance.get()) em->DeActiveGhost();
 }

@@ -7,6 +7,10 @@ using namespace exposure;
 
 EXPOSURE_REGISTER(Fade)
 
+namespace {
+constexpr float kRevealWaitSeconds = 5.0f;  // game time a finished fade waits for its reveal
+}  // namespace
+
 void Fade::Reflect(TypeBuilder<Fade>& t) { t.Field("img_fade", &Fade::img_fade); }
 
 void Fade::FadeSetting(bool fadein, float time, Color c) {
@@ -58,6 +62,6 @@ Sequence Fade::FadeCroutine(bool fadein, float time, Color c) {
     }
     b_faded = true;
     // Callers have this long to start the reveal; the hold pauses while frozen.
-    co_await WaitForSeconds(5.0f);
+    co_await WaitForSeconds(kRevealWaitSeconds);
     Destroy(gameObject());
 }

@@ -14,6 +14,10 @@ namespace CustomUI {
 
 EXPOSURE_REGISTER(StaticUI)
 
+namespace {
+constexpr float kLineReadSeconds = 7.0f;  // the least a spoken line stays, unless asked to be short
+}  // namespace
+
 void StaticUI::Reflect(TypeBuilder<StaticUI>& t) {
     t.Field("list_Txt", &StaticUI::list_Txt).Field("line_Group", &StaticUI::line_Group);
     t.Method("ShowLine", &StaticUI::ShowLine).Method("LineInit", &StaticUI::LineInit);
@@ -45,7 +49,7 @@ void StaticUI::EnterLine(const std::string& txt, float timeout, bool _short) {
     LineText line;
     line.text = "\"" + txt + "\"";
     // Spoken lines stay long enough to read unless the caller asks for a short one.
-    line.timeout = (timeout < 7.0f && !_short) ? 7.0f : timeout;
+    line.timeout = (timeout < kLineReadSeconds && !_short) ? kLineReadSeconds : timeout;
     line_List.push_back(std::move(line));
 }
 

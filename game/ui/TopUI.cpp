@@ -20,6 +20,13 @@ namespace CustomUI {
 
 EXPOSURE_REGISTER(TopUI)
 
+namespace {
+constexpr float kNoticeFadeSeconds = 1.0f;        // real time, in or out
+constexpr float kReshownNoticeSeconds = 5.0f;     // a notice shown again after a screen closes
+constexpr float kDazzleGrowPerSecond = 10.0f;     // the burst reaches full size in 0.1 s of real time
+constexpr float kDazzleHoldFraction = 0.33f;      // of the fade-out, before the light starts to dim
+}  // namespace
+
 void TopUI::Reflect(TypeBuilder<TopUI>& t) {
     t.Field("image_dazzle", &TopUI::image_dazzle)
         .Field("dazzle_maxScale", &TopUI::dazzle_maxScale)
@@ -105,17 +112,17 @@ Sequence TopUI::ShowNoticeFadeCroutine(bool _bool) {
     // Front-loaded on purpose: the notice pops in and then settles.
     while (true) {
         elapsed += Time::unscaledDeltaTime;
-        alpha = alpha + (target - alpha) * Mathf::Clamp01(elapsed);
+        alpha = alpha + (target - alpha) * Mathf::Clamp01(elapsed / kNoticeFadeSeconds);
         if (notice_group) notice_group->alpha = alpha;
         co_await NextFrame();
-        if (elapsed >= 1.0f) break;
+        if (elapsed >= kNoticeFadeSeconds) break;
     }
     if (notice_group) notice_group->alpha = target;
 }
 
 void TopUI::ReShowNotice() {
     if (_note.empty()) return;
-    ShowNotice(_note, false, 5.0f);
+    ShowNotice(_note, false, kReshownNoticeSeconds);
 }
 
 void TopUI::NoticeInit() {
@@ -150,7 +157,7 @@ Sequence TopUI::DazzleCroutine(float _keepTime, float _fadeOutTime) {
         c.a = k * dazzle_alpha;
         image->color = c;
         tf->SetLocalScale(Vector3(dazzle_maxScale * k, dazzle_maxScale * k, 1.0f));
-        t += 10.0f * Time::unscaledDeltaTime;
+        t += kDazzleGrowPerSecond * Time::unscaledDeltaTime;
         co_await NextFrame();
         if (!image) co_return;
     }
@@ -164,7 +171,7 @@ Sequence TopUI::DazzleCroutine(float _keepTime, float _fadeOutTime) {
     t = 0.0001f;
     while (t < _fadeOutTime) {
         const float a = Mathf::Clamp01(t / _fadeOutTime);
-        if (t / _fadeOutTime > 0.33f) {
+        if (t / _fadeOutTime > kDazzleHoldFraction) {
             c.a = dazzle_alpha * (1.0f - a);
             image->color = c;
         }
