@@ -119,6 +119,24 @@ private:
     void ApplyCursor();
     void LimitFrameRate();
 
+    // The frame's passes (RenderBackend.cpp), in the order RenderFrame runs them; the
+    // camera passes run once per active camera, by depth.
+    struct CameraPass;
+    struct DrawItem;
+    bool BeginFrame();
+    void RenderCamera(Camera* cam);
+    void SelectLights(CameraPass& pass);
+    void DrawShadowMap(CameraPass& pass);
+    void ClearCamera(const CameraPass& pass);
+    void GatherDraws(const CameraPass& pass);
+    void BeginLitPass(CameraPass& pass);
+    void DrawOpaque(CameraPass& pass);
+    void DrawTransparent(CameraPass& pass);
+    void DrawLit(CameraPass& pass, const DrawItem& item);
+    void DrawParticles(const CameraPass& pass);
+    void ResolveMultisamples();
+    void DrawOverlay();
+
     std::vector<Camera*> _cameras;
     std::vector<Light*> _lights;
     std::vector<MeshRenderer*> _renderers;
