@@ -20,6 +20,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "Camera.h"
 #include "Light.h"
@@ -393,6 +394,7 @@ struct RenderSystem::Backend {
     GLuint fbo = 0, color = 0, depth = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
+    int maxTargetSize = kMaxImageSize;  // the driver's, read at start
     // Streams.
     GLuint particleVao = 0, particleVbo = 0;
     size_t particleCapacity = 0;
@@ -495,7 +497,11 @@ struct RenderSystem::Backend {
         };
         bool ok = make(fbo, color, depth, 0);
         if (ok && samples > 1) ok = make(fboMS, colorMS, depthMS, samples);
-        if (!ok) Log::Error("the {}x{} render target cannot be created", w, h);
+        if (!ok) {
+            // No half-made target stays behind to be drawn into or read back.
+            DeleteTargets();
+            width = height = samples = 0;
+        }
         return ok;
     }
 
@@ -671,6 +677,10 @@ bool RenderSystem::StartBackend() {
     b.particleViewProj = glGetUniformLocation(b.particle, "uViewProj");
     b.overlayScreen = glGetUniformLocation(b.overlay, "uScreen");
     b.overlayTex = glGetUniformLocation(b.overlay, "uTex");
+    GLint renderbufferMax = 0, viewportMax[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferMax);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportMax);
+    b.maxTargetSize = std::min({renderbufferMax, viewportMax[0], viewportMax[1]});
 
     glGenTextures(1, &b.white);
     glBindTexture(GL_TEXTURE_2D, b.white);
@@ -746,9 +756,9 @@ struct RenderSystem::CameraPass {
     int cullState = -1;  // 0 off, 1 cw, 2 ccw
 };
 
-void RenderSystem::RenderFrame() {
-    if (!hasContext()) return;
-    if (!BeginFrame()) return;
+bool RenderSystem::RenderFrame() {
+    if (!hasContext()) return false;
+    if (!BeginFrame()) return false;
     for (Camera* cam : _cameras)
         if (cam->isActiveAndEnabled()) RenderCamera(cam);
     ResolveMultisamples();
@@ -756,6 +766,8 @@ void RenderSystem::RenderFrame() {
     glBindVertexArray(0);
     Backend& b = *_backend;
     if (b.frame % 120 == 0) b.Evict();
+    _drewFrame = true;
+    return true;
 }
 
 bool RenderSystem::BeginFrame() {
@@ -763,7 +775,11 @@ bool RenderSystem::BeginFrame() {
     ++b.frame;
     _stats = RenderStats();
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_context));
-    if (!b.EnsureTargets(_width, _height, QualitySettings::antiAliasing)) return false;
+    if (!b.EnsureTargets(_width, _height, QualitySettings::antiAliasing)) {
+        // Nothing can be drawn or read back, and a picture of nothing must not pass as a frame.
+        Fail("the " + std::to_string(_width) + "x" + std::to_string(_height) + " render target cannot be created");
+        return false;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, b.DrawTarget());
     glViewport(0, 0, _width, _height);
     glDepthMask(GL_TRUE);
@@ -1182,6 +1198,20 @@ void RenderSystem::DrawOverlay() {
         glEnable(GL_DEPTH_TEST);
     }
     ov.Clear();
+}
+
+int RenderSystem::MaxTargetSize() const { return _backend ? std::min(kMaxImageSize, _backend->maxTargetSize) : kMaxImageSize; }
+
+bool RenderSystem::CheckSizeLimits() {
+    const int limit = MaxTargetSize();
+    for (auto [side, size] : {std::pair{"width", _width}, std::pair{"height", _height}}) {
+        if (size <= limit) continue;
+        Fail(fmt::format("option '--{0}' must be a whole number from {1} to {2} on this OpenGL (its largest image), not '{3}'",
+                         side, kMinImageSize, limit, size),
+             true);
+        return false;
+    }
+    return true;
 }
 
 void RenderSystem::PresentToWindow() {
