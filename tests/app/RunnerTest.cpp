@@ -164,4 +164,10 @@ TEST_F(Runner, UiOnlySceneScreenshotShowsItsUi) {
     EXPECT_GT(bright, w * h / 50);
 }
 
+TEST_F(Runner, MissingUiFontIsNamedWithTheFontUsedInstead) {
+    Outcome r = Exposure({"--scene", "UIDemo", "--frames", "1", "--ui-font", "/no/such/font.ttf"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "the font file /no/such/font.ttf (--ui-font) does not exist; using /")) << r.output;
+}
+
 }  // namespace
