@@ -1,9 +1,13 @@
 // The game's program: the desktop player, and the headless runner used by tests,
 // benchmarks and the autoplay bot.
+//
+// Exit codes: 0 a run that ended normally, 1 a content or run failure (a scene that does not
+// load, no window, a screenshot that cannot be written), 2 a bad option.
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -11,8 +15,6 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/scene/Reflection.h"
-#include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 
@@ -20,13 +22,18 @@ using namespace exposure;
 
 namespace {
 
-const bool kRegistered = [] {
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+// A headless run with no limit of its own stops here.
+constexpr long long kHeadlessFrames = 600;
+
+[[maybe_unused]] const bool kRegistered = [] {
     Options::Register({"headless", "", "run without a window, at a fixed frame time", {}});
     Options::Register({"scene", "NAME", "the scene to load (content/scenes/NAME.json)", {}});
-    Options::Register({"frames", "N", "stop after N frames (headless default: 600)", {}});
-    Options::Register({"seconds", "S", "stop after S seconds of frame time", {}});
-    Options::Register({"seed", "N", "seed of the random generator", {}});
-    Options::Register({"dt", "SECONDS", "fixed frame time of a headless run (default 1/60)", {}});
+    Options::Register(OptionSpec::Integer("frames", "N", "stop after N frames (headless default: 600)", 0, kUnbounded));
+    Options::Register(OptionSpec::Number("seconds", "S", "stop after S seconds of frame time", 0, kUnbounded));
+    Options::Register(OptionSpec::Integer("seed", "N", "seed of the random generator", 0, 4294967295.0));
+    Options::Register(
+        OptionSpec::Number("dt", "SECONDS", "fixed frame time of a headless run (default 1/60)", 0, 1, true));
     Options::Register({"platform", "NAME", "run as the desktop player or in phone mode", {"desktop", "phone"}});
     Options::Register({"log", "FILE", "also write the log to FILE", {}});
     Options::Register({"help", "", "show this help", {}});
@@ -36,25 +43,14 @@ const bool kRegistered = [] {
 // The scene a run opens when none is named.
 constexpr const char* kDefaultScene = "RenderDemo";
 
-bool ParseNumber(const std::string& text, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(text, &used);
-        return used == text.size();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-int Fail(const std::string& message) {
+int Fail(int code, const std::string& message) {
     std::cerr << "exposure: " << message << "\n";
-    return 2;
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    (void)kRegistered;
     Options opts;
     std::string error;
     if (!Options::Parse(argc, argv, opts, error)) {
@@ -75,51 +71,38 @@ int main(int argc, char** argv) {
                      "  build/release/app/exposure --headless --scene RenderDemo --frames 120 --screenshot shot.png\n";
         return 1;
     }
-    double number = 0;
-    if (auto dt = opts.Get("dt")) {
-        if (!ParseNumber(*dt, number) || number <= 0 || number > 1) return Fail("--dt must be a number of seconds in (0, 1], not '" + *dt + "'");
-        wo.frameTime = static_cast<float>(number);
-    }
-    if (auto seed = opts.Get("seed")) {
-        if (!ParseNumber(*seed, number) || number < 0 || number > 4294967295.0 || number != static_cast<double>(static_cast<uint64_t>(number)))
-            return Fail("--seed must be a whole number from 0 to 4294967295, not '" + *seed + "'");
-        wo.seed = static_cast<uint32_t>(number);
-    }
-    long long frameLimit = -1;
-    if (auto f = opts.Get("frames")) {
-        if (!ParseNumber(*f, number) || number < 0 || number != static_cast<double>(static_cast<long long>(number)))
-            return Fail("--frames must be a whole number, not '" + *f + "'");
-        frameLimit = static_cast<long long>(number);
-    }
-    double secondsLimit = -1;
-    if (auto s = opts.Get("seconds")) {
-        if (!ParseNumber(*s, number) || number < 0) return Fail("--seconds must be a number of seconds, not '" + *s + "'");
-        secondsLimit = number;
-    }
-    if (wo.headless && frameLimit < 0 && secondsLimit < 0) frameLimit = 600;
+    // Values were checked by Parse.
+    wo.frameTime = static_cast<float>(opts.GetNumber("dt", wo.frameTime));
+    wo.seed = static_cast<uint32_t>(opts.GetInteger("seed", wo.seed));
+    long long frameLimit = opts.GetInteger("frames", -1);
+    double secondsLimit = opts.GetNumber("seconds", -1);
+    if (wo.headless && frameLimit < 0 && secondsLimit < 0) frameLimit = kHeadlessFrames;
+    const std::string screenshot = opts.GetOr("screenshot", "");
+    if (!screenshot.empty() && (frameLimit == 0 || secondsLimit == 0))
+        return Fail(2, "--screenshot needs a frame to write, and --" + std::string(frameLimit == 0 ? "frames" : "seconds") +
+                           " 0 draws none");
     if (auto logFile = opts.Get("log")) {
-        if (!Log::OpenFile(*logFile, &error)) return Fail("cannot open the log file '" + *logFile + "': " + error);
+        if (!Log::OpenFile(*logFile, &error)) return Fail(2, "cannot open the log file '" + *logFile + "': " + error);
     }
     std::string scene = opts.GetOr("scene", kDefaultScene);
-    if (SceneManager::ScenePath(scene).empty()) return Fail("unknown scene '" + scene + "' (no content/scenes/" + scene + ".json)");
+    if (SceneManager::ScenePath(scene).empty())
+        return Fail(2, "unknown scene '" + scene + "' (no content/scenes/" + scene + ".json)");
     wo.options = opts;
 
     World world(std::move(wo));
-    if (!world.options().headless) {
-        // The window opens before the scene loads, so that a scene without a camera still gets one,
-        // and input is polled from the first frame (closing the window ends the run).
-        world.GetSubsystem<RenderSystem>();
-        world.GetSubsystem<InputSystem>();
-        if (RenderSystem::fatalError()) {
-            std::cerr << "exposure: " << RenderSystem::fatalMessage() << "\n";
-            return 1;
-        }
+    RenderSystem* renderer = nullptr;
+    if (!world.options().headless || !screenshot.empty()) {
+        // The renderer starts before the scene loads: a window so that closing it ends the run and
+        // a scene without a camera still shows, a screenshot target so that a scene of UI alone
+        // is drawn too. Input is polled from the first frame.
+        renderer = &world.GetSubsystem<RenderSystem>();
+        if (!world.options().headless) world.GetSubsystem<InputSystem>();
+        if (RenderSystem::fatalError()) return Fail(RenderSystem::fatalIsBadOption() ? 2 : 1, RenderSystem::fatalMessage());
     }
     try {
         world.LoadSceneNow(scene);
     } catch (const std::exception& e) {
-        std::cerr << "exposure: " << e.what() << "\n";
-        return 1;
+        return Fail(1, e.what());
     }
 
     using Clock = std::chrono::steady_clock;
@@ -144,5 +127,12 @@ int main(int argc, char** argv) {
         std::cerr << "exposure: " << RenderSystem::fatalMessage() << "\n";
         return world.exitCode() ? world.exitCode() : 1;
     }
+    if (renderer && !screenshot.empty()) {
+        if (!renderer->drewFrame()) return Fail(1, "no frame was drawn, so there is no screenshot to write to " + screenshot);
+        if (!renderer->SaveScreenshot(screenshot, error))
+            return Fail(1, "cannot write the screenshot " + screenshot + ": " + error);
+        Log::Info("screenshot written to {}", screenshot);
+    }
     return world.exitCode();
 }
+

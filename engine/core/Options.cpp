@@ -1,6 +1,11 @@
 #include "Options.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace exposure {
@@ -10,7 +15,82 @@ std::map<std::string, OptionSpec>& Table() {
     static std::map<std::string, OptionSpec> t;
     return t;
 }
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string list;
+    for (const auto& c : items) list += (list.empty() ? "" : "|") + c;
+    return list;
+}
+
+std::string Shown(double v) { return fmt::format("{}", v); }
 }  // namespace
+
+OptionSpec OptionSpec::Integer(std::string name, std::string valueName, std::string help, double min, double max) {
+    OptionSpec s{std::move(name), std::move(valueName), std::move(help), {}};
+    s.type = OptionType::Integer;
+    s.min = min;
+    s.max = max;
+    return s;
+}
+
+OptionSpec OptionSpec::Number(std::string name, std::string valueName, std::string help, double min, double max,
+                              bool minExclusive) {
+    OptionSpec s{std::move(name), std::move(valueName), std::move(help), {}};
+    s.type = OptionType::Number;
+    s.min = min;
+    s.max = max;
+    s.minExclusive = minExclusive;
+    return s;
+}
+
+std::string OptionSpec::Range() const {
+    if (!choices.empty()) return "one of " + Join(choices);
+    const bool open = std::isinf(max);
+    switch (type) {
+        case OptionType::Text:
+            return "";
+        case OptionType::Integer:
+            return open ? "a whole number of at least " + Shown(min)
+                        : "a whole number from " + Shown(min) + " to " + Shown(max);
+        case OptionType::Number:
+            if (minExclusive)
+                return "a number greater than " + Shown(min) + (open ? "" : " and at most " + Shown(max));
+            return open ? "a finite number of at least " + Shown(min) : "a number from " + Shown(min) + " to " + Shown(max);
+    }
+    return "";
+}
+
+std::string OptionSpec::Validate(const std::string& value) const {
+    bool ok = true;
+    if (!choices.empty()) {
+        ok = std::find(choices.begin(), choices.end(), value) != choices.end();
+    } else if (type == OptionType::Integer) {
+        long long n = 0;
+        ok = Options::ParseInteger(value, n) && static_cast<double>(n) >= min && static_cast<double>(n) <= max;
+    } else if (type == OptionType::Number) {
+        double n = 0;
+        ok = Options::ParseNumber(value, n) && (minExclusive ? n > min : n >= min) && n <= max;
+    }
+    if (!ok) return "option '--" + name + "' must be " + Range() + ", not '" + value + "'";
+    if (check) {
+        std::string why = check(value);
+        if (!why.empty()) return "option '--" + name + "' " + why;
+    }
+    return "";
+}
+
+bool Options::ParseInteger(const std::string& text, long long& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool Options::ParseNumber(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    // "nan" and "inf" parse, but no option means them.
+    return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(out);
+}
 
 bool Options::Register(OptionSpec spec) {
     std::string key = spec.name;
@@ -47,19 +127,19 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
                 return false;
             }
             value = "1";
-        } else if (!inlineValue) {
-            if (i + 1 >= argc) {
-                error = "option '--" + name + "' needs a value (" + spec.valueName + ")";
+        } else {
+            if (!inlineValue) {
+                if (i + 1 >= argc) {
+                    std::string range = spec.Range();
+                    error = "option '--" + name + "' needs a value (" + (range.empty() ? spec.valueName : range) + ")";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (std::string why = spec.Validate(value); !why.empty()) {
+                error = why;
                 return false;
             }
-            value = argv[++i];
-        }
-        if (!spec.choices.empty() &&
-            std::find(spec.choices.begin(), spec.choices.end(), value) == spec.choices.end()) {
-            std::string list;
-            for (const auto& c : spec.choices) list += (list.empty() ? "" : "|") + c;
-            error = "option '--" + name + "' must be one of " + list + ", not '" + value + "'";
-            return false;
         }
         out._values[name] = value;
     }
@@ -75,11 +155,7 @@ std::string Options::Usage(const std::string& program) {
         if (left.size() < 28) s << std::string(28 - left.size(), ' ');
         else s << "  ";
         s << spec.help;
-        if (!spec.choices.empty()) {
-            s << " (";
-            for (size_t i = 0; i < spec.choices.size(); ++i) s << (i ? "|" : "") << spec.choices[i];
-            s << ")";
-        }
+        if (std::string range = spec.Range(); !range.empty()) s << " (" << range << ")";
         s << "\n";
     }
     return s.str();
@@ -94,6 +170,18 @@ std::optional<std::string> Options::Get(const std::string& name) const {
 std::string Options::GetOr(const std::string& name, const std::string& fallback) const {
     auto v = Get(name);
     return v ? *v : fallback;
+}
+
+long long Options::GetInteger(const std::string& name, long long fallback) const {
+    long long n = 0;
+    auto v = Get(name);
+    return v && ParseInteger(*v, n) ? n : fallback;
+}
+
+double Options::GetNumber(const std::string& name, double fallback) const {
+    double n = 0;
+    auto v = Get(name);
+    return v && ParseNumber(*v, n) ? n : fallback;
 }
 
 }  // namespace exposure

@@ -1,22 +1,26 @@
-// OpenGL 3.3 core drawing. Passes, in order, for every camera (by depth):
-//   1. light selection: directional lights, then the point and spot lights whose range meets
+// OpenGL 3.3 core drawing. RenderFrame starts the frame (BeginFrame: targets and the first
+// clear), then runs these passes, each its own function, for every camera by depth:
+//   1. SelectLights: directional lights, then the point and spot lights whose range meets
 //      the view, most important first, up to the quality level's per-pixel light count;
-//   2. shadow map: depth from the first selected spot light that casts shadows;
-//   3. opaque meshes (frustum culled, front to back), lit per pixel with ambient light,
-//      emission and fog, each by a program built for the features it uses;
-//   4. transparent meshes, back to front;
-//   5. particles (camera-facing soft quads, additive or alpha blended).
-// Then the multisampled image is resolved, the 2D overlay drawn over it, and the result
-// shown in the window or kept for reading back.
+//   2. DrawShadowMap: depth from the first selected spot light that casts shadows;
+//   3. DrawOpaque: opaque meshes (frustum culled, front to back), lit per pixel with ambient
+//      light, emission and fog, each by a program built for the features it uses;
+//   4. DrawTransparent: transparent meshes, back to front;
+//   5. DrawParticles: camera-facing soft quads, additive or alpha blended.
+// (ClearCamera, GatherDraws and BeginLitPass set up passes 3 and 4.) Then ResolveMultisamples
+// resolves the multisampled image, DrawOverlay draws the 2D overlay over it, and the result is
+// shown in the window (PresentToWindow) or kept for reading back (ReadPixels).
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
-#include <cstring>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <bit>
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "Camera.h"
 #include "Light.h"
@@ -321,14 +325,6 @@ struct OverlayTex {
     int64_t lastUsed = 0;
 };
 
-struct DrawItem {
-    MeshRenderer* renderer;
-    const Mesh* mesh;
-    const Material* material;
-    int subMesh;
-    float distance;
-};
-
 // What a draw's lit shader has to do; one program per combination in use, built on first use.
 struct LitKey {
     bool unlit = false, textured = false, vertexColor = false, specular = false, shadow = false;
@@ -378,6 +374,14 @@ struct LitProgram {
 constexpr GLuint kFrameBinding = 0;
 }  // namespace
 
+struct RenderSystem::DrawItem {
+    MeshRenderer* renderer;
+    const Mesh* mesh;
+    const Material* material;
+    int subMesh;
+    float distance;
+};
+
 struct RenderSystem::Backend {
     GLuint shadow = 0, particle = 0, overlay = 0;
     std::unordered_map<uint32_t, LitProgram> litPrograms;
@@ -390,6 +394,7 @@ struct RenderSystem::Backend {
     GLuint fbo = 0, color = 0, depth = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
+    int maxTargetSize = kMaxImageSize;  // the driver's, read at start
     // Streams.
     GLuint particleVao = 0, particleVbo = 0;
     size_t particleCapacity = 0;
@@ -465,6 +470,9 @@ struct RenderSystem::Backend {
         fboMS = colorMS = depthMS = fbo = color = depth = 0;
     }
 
+    // Where the cameras draw: the multisampled target when there is one.
+    GLuint DrawTarget() const { return samples > 1 ? fboMS : fbo; }
+
     bool EnsureTargets(int w, int h, int wantSamples) {
         int maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -489,7 +497,11 @@ struct RenderSystem::Backend {
         };
         bool ok = make(fbo, color, depth, 0);
         if (ok && samples > 1) ok = make(fboMS, colorMS, depthMS, samples);
-        if (!ok) Log::Error("the {}x{} render target cannot be created", w, h);
+        if (!ok) {
+            // No half-made target stays behind to be drawn into or read back.
+            DeleteTargets();
+            width = height = samples = 0;
+        }
         return ok;
     }
 
@@ -665,6 +677,10 @@ bool RenderSystem::StartBackend() {
     b.particleViewProj = glGetUniformLocation(b.particle, "uViewProj");
     b.overlayScreen = glGetUniformLocation(b.overlay, "uScreen");
     b.overlayTex = glGetUniformLocation(b.overlay, "uTex");
+    GLint renderbufferMax = 0, viewportMax[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferMax);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportMax);
+    b.maxTargetSize = std::min({renderbufferMax, viewportMax[0], viewportMax[1]});
 
     glGenTextures(1, &b.white);
     glBindTexture(GL_TEXTURE_2D, b.white);
@@ -716,15 +732,55 @@ bool Mirrored(const Matrix4x4& m) {
 }
 }  // namespace
 
-void RenderSystem::RenderFrame() {
-    if (!hasContext()) return;
+// What one camera's passes share: its view, the lights chosen for it, its shadow map and the
+// lit-draw state carried from the opaque to the transparent pass.
+struct RenderSystem::CameraPass {
+    Camera* cam = nullptr;
+    Matrix4x4 vp;
+    std::array<Plane, 6> planes;
+    Vector3 eye;
+    LayerMask mask;
+    // Shadow map (pass 2).
+    int shadowLight = -1;  // index into the chosen lights, -1 for none
+    Matrix4x4 shadowMat = Matrix4x4::Zero();
+    float shadowStrength = 0.0f;
+    // Every chosen light in the shader's form; each object gets the ones that reach it.
+    size_t lightCount = 0;
+    float lpos[kMaxLights * 4] = {}, ldir[kMaxLights * 4] = {}, lcol[kMaxLights * 3] = {}, lspot[kMaxLights * 2] = {};
+    int fogMode = 0;
+    int64_t pass = 0;
+    // GL state already set by an earlier draw of this camera.
+    LitProgram* current = nullptr;
+    const Texture2D* boundTex = nullptr;
+    GLuint boundVao = 0;
+    int cullState = -1;  // 0 off, 1 cw, 2 ccw
+};
+
+bool RenderSystem::RenderFrame() {
+    if (!hasContext()) return false;
+    if (!BeginFrame()) return false;
+    for (Camera* cam : _cameras)
+        if (cam->isActiveAndEnabled()) RenderCamera(cam);
+    ResolveMultisamples();
+    DrawOverlay();
+    glBindVertexArray(0);
+    Backend& b = *_backend;
+    if (b.frame % 120 == 0) b.Evict();
+    _drewFrame = true;
+    return true;
+}
+
+bool RenderSystem::BeginFrame() {
     Backend& b = *_backend;
     ++b.frame;
     _stats = RenderStats();
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_context));
-    if (!b.EnsureTargets(_width, _height, QualitySettings::antiAliasing)) return;
-    GLuint target = b.samples > 1 ? b.fboMS : b.fbo;
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    if (!b.EnsureTargets(_width, _height, QualitySettings::antiAliasing)) {
+        // Nothing can be drawn or read back, and a picture of nothing must not pass as a frame.
+        Fail("the " + std::to_string(_width) + "x" + std::to_string(_height) + " render target cannot be created");
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, b.DrawTarget());
     glViewport(0, 0, _width, _height);
     glDepthMask(GL_TRUE);
     // The first camera's own clear covers the whole target; clearing before it as well would
@@ -736,335 +792,370 @@ void RenderSystem::RenderFrame() {
     }
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    return true;
+}
 
-    for (Camera* cam : _cameras) {
-        if (!cam->isActiveAndEnabled()) continue;
-        Matrix4x4 view = cam->worldToCameraMatrix();
-        Matrix4x4 vp = cam->projectionMatrix() * view;
-        auto planes = cam->CalculateFrustumPlanes();
-        Vector3 eye = cam->transform()->position();
-        LayerMask mask = cam->cullingMask;
+void RenderSystem::RenderCamera(Camera* cam) {
+    CameraPass pass;
+    pass.cam = cam;
+    pass.vp = cam->projectionMatrix() * cam->worldToCameraMatrix();
+    pass.planes = cam->CalculateFrustumPlanes();
+    pass.eye = cam->transform()->position();
+    pass.mask = cam->cullingMask;
+    SelectLights(pass);
+    DrawShadowMap(pass);
+    ClearCamera(pass);
+    GatherDraws(pass);
+    BeginLitPass(pass);
+    DrawOpaque(pass);
+    DrawTransparent(pass);
+    DrawParticles(pass);
+}
 
-        // 1. Lights.
-        b.chosenLights.clear();
-        for (Light* l : _lights) {
-            if (l->intensity <= 0.0f) continue;
-            if (l->type != LightType::Directional) {
-                Bounds reach(l->transform()->position(), Vector3::one() * (l->range * 2.0f));
-                if (!TestPlanesAABB(planes, reach)) continue;
-            }
-            b.chosenLights.push_back(l);
+// 1. Lights.
+void RenderSystem::SelectLights(CameraPass& pass) {
+    Backend& b = *_backend;
+    b.chosenLights.clear();
+    for (Light* l : _lights) {
+        if (l->intensity <= 0.0f) continue;
+        if (l->type != LightType::Directional) {
+            Bounds reach(l->transform()->position(), Vector3::one() * (l->range * 2.0f));
+            if (!TestPlanesAABB(pass.planes, reach)) continue;
         }
-        auto score = [&](Light* l) {
-            if (l->type == LightType::Directional) return 1e9f * l->intensity;
-            float d = Vector3::Distance(l->transform()->position(), eye);
-            return l->intensity * l->range / (1.0f + d);
-        };
-        std::stable_sort(b.chosenLights.begin(), b.chosenLights.end(),
-                         [&](Light* x, Light* y) { return score(x) > score(y); });
-        int maxLights = std::clamp(QualitySettings::pixelLightCount, 0, kMaxLights);
-        if (static_cast<int>(b.chosenLights.size()) > maxLights) b.chosenLights.resize(static_cast<size_t>(maxLights));
-        _stats.lights = static_cast<int>(b.chosenLights.size());
+        b.chosenLights.push_back(l);
+    }
+    auto score = [&](Light* l) {
+        if (l->type == LightType::Directional) return 1e9f * l->intensity;
+        float d = Vector3::Distance(l->transform()->position(), pass.eye);
+        return l->intensity * l->range / (1.0f + d);
+    };
+    std::stable_sort(b.chosenLights.begin(), b.chosenLights.end(),
+                     [&](Light* x, Light* y) { return score(x) > score(y); });
+    int maxLights = std::clamp(QualitySettings::pixelLightCount, 0, kMaxLights);
+    if (static_cast<int>(b.chosenLights.size()) > maxLights) b.chosenLights.resize(static_cast<size_t>(maxLights));
+    _stats.lights = static_cast<int>(b.chosenLights.size());
+}
 
-        // 2. Shadow map of the first spot light that casts shadows.
-        int shadowLight = -1;
-        Matrix4x4 shadowMat = Matrix4x4::Zero();
-        float shadowStrength = 0.0f;
-        if (QualitySettings::shadowResolution > 0) {
-            for (size_t i = 0; i < b.chosenLights.size(); ++i) {
-                Light* l = b.chosenLights[i];
-                if (l->type != LightType::Spot || l->shadows == LightShadows::None) continue;
-                shadowLight = static_cast<int>(i);
-                b.EnsureShadowMap(QualitySettings::shadowResolution);
-                Matrix4x4 lv = Matrix4x4::TRS(l->transform()->position(), l->transform()->rotation(), Vector3::one()).inverse();
-                Matrix4x4 lp = Matrix4x4::Perspective(std::clamp(l->spotAngle, 1.0f, 170.0f), 1.0f,
-                                                      std::max(0.05f, l->range * 0.005f), l->range);
-                Matrix4x4 lvp = lp * lv;
-                Matrix4x4 bias = Matrix4x4::TRS({0.5f, 0.5f, 0.5f}, Quaternion::identity(), {0.5f, 0.5f, 0.5f});
-                shadowMat = bias * lvp;
-                shadowStrength = l->shadowStrength;
-                auto lplanes = FrustumPlanesFromMatrix(lvp);
-                glBindFramebuffer(GL_FRAMEBUFFER, b.shadowFbo);
-                glViewport(0, 0, b.shadowSize, b.shadowSize);
-                glClear(GL_DEPTH_BUFFER_BIT);
-                glUseProgram(b.shadow);
-                glUniformMatrix4fv(b.shadowViewProj, 1, GL_FALSE, lvp.m);
-                glEnable(GL_DEPTH_TEST);
-                glDisable(GL_CULL_FACE);
-                glEnable(GL_POLYGON_OFFSET_FILL);
-                glPolygonOffset(2.0f, 4.0f);
-                for (MeshRenderer* r : _renderers) {
-                    if (!r->castShadows || !l->cullingMask.Contains(r->gameObject()->layer())) continue;
-                    MeshFilter* f = r->filter();
-                    if (!f || !f->sharedMesh || !TestPlanesAABB(lplanes, r->bounds())) continue;
-                    GpuMesh& g = b.Upload(*f->sharedMesh);
-                    glBindVertexArray(g.vao);
-                    glUniformMatrix4fv(b.shadowModel, 1, GL_FALSE, r->transform()->localToWorldMatrix().m);
-                    for (auto& [off, count] : g.subs)
-                        if (count) glDrawElements(GL_TRIANGLES, count, g.indexType, reinterpret_cast<void*>(off));
-                    ++_stats.drawCalls;
-                }
-                glDisable(GL_POLYGON_OFFSET_FILL);
-                glEnable(GL_CULL_FACE);
-                _stats.shadowMap = true;
-                break;
-            }
-        }
-
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, _width, _height);
-        if (cam->clearFlags == CameraClearFlags::SolidColor) {
-            Color c = cam->backgroundColor;
-            glClearColor(c.r, c.g, c.b, 1.0f);
-            glDepthMask(GL_TRUE);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        } else if (cam->clearFlags == CameraClearFlags::Depth) {
-            glDepthMask(GL_TRUE);
-            glClear(GL_DEPTH_BUFFER_BIT);
-        }
-
-        // 3-4. Gather what this camera sees.
-        b.opaque.clear();
-        b.transparent.clear();
+// 2. Shadow map of the first spot light that casts shadows.
+void RenderSystem::DrawShadowMap(CameraPass& pass) {
+    Backend& b = *_backend;
+    if (QualitySettings::shadowResolution <= 0) return;
+    for (size_t i = 0; i < b.chosenLights.size(); ++i) {
+        Light* l = b.chosenLights[i];
+        if (l->type != LightType::Spot || l->shadows == LightShadows::None) continue;
+        pass.shadowLight = static_cast<int>(i);
+        b.EnsureShadowMap(QualitySettings::shadowResolution);
+        Matrix4x4 lv = Matrix4x4::TRS(l->transform()->position(), l->transform()->rotation(), Vector3::one()).inverse();
+        Matrix4x4 lp = Matrix4x4::Perspective(std::clamp(l->spotAngle, 1.0f, 170.0f), 1.0f,
+                                              std::max(0.05f, l->range * 0.005f), l->range);
+        Matrix4x4 lvp = lp * lv;
+        Matrix4x4 bias = Matrix4x4::TRS({0.5f, 0.5f, 0.5f}, Quaternion::identity(), {0.5f, 0.5f, 0.5f});
+        pass.shadowMat = bias * lvp;
+        pass.shadowStrength = l->shadowStrength;
+        auto lplanes = FrustumPlanesFromMatrix(lvp);
+        glBindFramebuffer(GL_FRAMEBUFFER, b.shadowFbo);
+        glViewport(0, 0, b.shadowSize, b.shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(b.shadow);
+        glUniformMatrix4fv(b.shadowViewProj, 1, GL_FALSE, lvp.m);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
         for (MeshRenderer* r : _renderers) {
-            if (!mask.Contains(r->gameObject()->layer())) continue;
+            if (!r->castShadows || !l->cullingMask.Contains(r->gameObject()->layer())) continue;
             MeshFilter* f = r->filter();
-            if (!f || !f->sharedMesh) continue;
-            Bounds bb = r->bounds();
-            if (!TestPlanesAABB(planes, bb)) {
-                ++_stats.culledRenderers;
+            if (!f || !f->sharedMesh || !TestPlanesAABB(lplanes, r->bounds())) continue;
+            GpuMesh& g = b.Upload(*f->sharedMesh);
+            glBindVertexArray(g.vao);
+            glUniformMatrix4fv(b.shadowModel, 1, GL_FALSE, r->transform()->localToWorldMatrix().m);
+            for (auto& [off, count] : g.subs)
+                if (count) glDrawElements(GL_TRIANGLES, count, g.indexType, reinterpret_cast<void*>(off));
+            ++_stats.drawCalls;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        _stats.shadowMap = true;
+        return;
+    }
+}
+
+void RenderSystem::ClearCamera(const CameraPass& pass) {
+    glBindFramebuffer(GL_FRAMEBUFFER, _backend->DrawTarget());
+    glViewport(0, 0, _width, _height);
+    if (pass.cam->clearFlags == CameraClearFlags::SolidColor) {
+        Color c = pass.cam->backgroundColor;
+        glClearColor(c.r, c.g, c.b, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (pass.cam->clearFlags == CameraClearFlags::Depth) {
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+// What this camera sees, for passes 3 and 4.
+void RenderSystem::GatherDraws(const CameraPass& pass) {
+    Backend& b = *_backend;
+    b.opaque.clear();
+    b.transparent.clear();
+    const Vector3 forward = pass.cam->transform()->forward();
+    for (MeshRenderer* r : _renderers) {
+        if (!pass.mask.Contains(r->gameObject()->layer())) continue;
+        MeshFilter* f = r->filter();
+        if (!f || !f->sharedMesh) continue;
+        Bounds bb = r->bounds();
+        if (!TestPlanesAABB(pass.planes, bb)) {
+            ++_stats.culledRenderers;
+            continue;
+        }
+        ++_stats.visibleRenderers;
+        const Mesh* m = f->sharedMesh.get();
+        float dist = Vector3::Dot(bb.center - pass.eye, forward);
+        for (int s = 0; s < m->subMeshCount(); ++s) {
+            const Material* mat = nullptr;
+            if (!r->sharedMaterials.empty())
+                mat = r->sharedMaterials[std::min(static_cast<size_t>(s), r->sharedMaterials.size() - 1)].get();
+            if (!mat) mat = Material::Default().get();
+            (mat->transparent() ? b.transparent : b.opaque).push_back({r, m, mat, s, dist});
+        }
+    }
+    // Front to back: the software rasteriser rejects hidden fragments before shading them,
+    // which saves far more than grouping by material.
+    std::sort(b.opaque.begin(), b.opaque.end(), [](const DrawItem& x, const DrawItem& y) {
+        if (x.distance != y.distance) return x.distance < y.distance;
+        return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
+    });
+    std::sort(b.transparent.begin(), b.transparent.end(),
+              [](const DrawItem& x, const DrawItem& y) { return x.distance > y.distance; });
+}
+
+// The values every lit program reads this camera, and the chosen lights in the shader's form.
+void RenderSystem::BeginLitPass(CameraPass& pass) {
+    Backend& b = *_backend;
+    FrameBlock fb{};
+    std::memcpy(fb.viewProj, pass.vp.m, sizeof fb.viewProj);
+    std::memcpy(fb.shadowMat, pass.shadowMat.m, sizeof fb.shadowMat);
+    fb.camPos[0] = pass.eye.x, fb.camPos[1] = pass.eye.y, fb.camPos[2] = pass.eye.z;
+    Vector3 amb = Linear(RenderSettings::ambientLight);
+    fb.ambient[0] = amb.x, fb.ambient[1] = amb.y, fb.ambient[2] = amb.z;
+    Vector3 fc = Linear(RenderSettings::fogColor);
+    fb.fogColor[0] = fc.x, fb.fogColor[1] = fc.y, fb.fogColor[2] = fc.z;
+    fb.fogParams[0] = RenderSettings::fogDensity, fb.fogParams[1] = RenderSettings::fogStartDistance;
+    fb.fogParams[2] = RenderSettings::fogEndDistance;
+    fb.shadowParams[0] = pass.shadowStrength;
+    glBindBuffer(GL_UNIFORM_BUFFER, b.frameUbo);
+    // New storage each pass, so a second camera never waits for the first one's draws.
+    glBufferData(GL_UNIFORM_BUFFER, sizeof fb, &fb, GL_DYNAMIC_DRAW);  // stays bound to kFrameBinding
+    pass.fogMode = !RenderSettings::fog ? 0 : static_cast<int>(RenderSettings::fogMode) + 1;
+    pass.pass = ++b.passes;
+
+    pass.lightCount = b.chosenLights.size();
+    for (size_t i = 0; i < pass.lightCount; ++i) {
+        Light* l = b.chosenLights[i];
+        Vector3 pos = l->transform()->position(), d = l->transform()->forward();
+        Vector3 c = Linear(l->color) * l->intensity;
+        bool directional = l->type == LightType::Directional;
+        float* lpos = pass.lpos + i * 4;
+        if (directional) lpos[0] = -d.x, lpos[1] = -d.y, lpos[2] = -d.z;
+        else lpos[0] = pos.x, lpos[1] = pos.y, lpos[2] = pos.z, lpos[3] = 1.0f;
+        float range = std::max(0.01f, l->range);
+        float* ldir = pass.ldir + i * 4;
+        ldir[0] = d.x, ldir[1] = d.y, ldir[2] = d.z;
+        ldir[3] = directional ? 0.0f : 1.0f / (range * range);
+        float* lcol = pass.lcol + i * 3;
+        lcol[0] = c.x, lcol[1] = c.y, lcol[2] = c.z;
+        float* lspot = pass.lspot + i * 2;
+        if (l->type == LightType::Spot) {
+            float outer = std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
+            float inner = std::clamp(std::min(l->innerSpotAngle, l->spotAngle), 0.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
+            float lo = std::cos(outer), hi = std::max(std::cos(inner), lo + 1e-3f);
+            lspot[0] = 1.0f / (hi - lo);
+            lspot[1] = -lo / (hi - lo);
+        } else {
+            lspot[1] = 1.0f;
+        }
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, b.shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+}
+
+// One lit draw of passes 3 and 4, sending only what differs from the draw before it.
+void RenderSystem::DrawLit(CameraPass& pass, const DrawItem& it) {
+    Backend& b = *_backend;
+    const Material& m = *it.material;
+    const Matrix4x4& model = it.renderer->transform()->localToWorldMatrix();
+    // Only the lights whose reach touches the object are evaluated per pixel.
+    uint32_t mask = 0;
+    if (!m.unlit) {
+        const Bounds wb = it.renderer->bounds();
+        for (size_t li = 0; li < pass.lightCount; ++li) {
+            Light* l = b.chosenLights[li];
+            if (l->type == LightType::Directional) {
+                mask |= 1u << li;
                 continue;
             }
-            ++_stats.visibleRenderers;
-            const Mesh* m = f->sharedMesh.get();
-            float dist = Vector3::Dot(bb.center - eye, cam->transform()->forward());
-            for (int s = 0; s < m->subMeshCount(); ++s) {
-                const Material* mat = nullptr;
-                if (!r->sharedMaterials.empty())
-                    mat = r->sharedMaterials[std::min(static_cast<size_t>(s), r->sharedMaterials.size() - 1)].get();
-                if (!mat) mat = Material::Default().get();
-                (mat->transparent() ? b.transparent : b.opaque).push_back({r, m, mat, s, dist});
-            }
+            Vector3 c = l->transform()->position();
+            Vector3 q = Vector3::Max(wb.min(), Vector3::Min(c, wb.max()));
+            if ((q - c).sqrMagnitude() <= l->range * l->range) mask |= 1u << li;
         }
-        // Front to back: the software rasteriser rejects hidden fragments before shading them,
-        // which saves far more than grouping by material.
-        std::sort(b.opaque.begin(), b.opaque.end(), [](const DrawItem& x, const DrawItem& y) {
-            if (x.distance != y.distance) return x.distance < y.distance;
-            return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
-        });
-        std::sort(b.transparent.begin(), b.transparent.end(),
-                  [](const DrawItem& x, const DrawItem& y) { return x.distance > y.distance; });
-
-        // Values every lit program reads this pass.
-        FrameBlock fb{};
-        std::memcpy(fb.viewProj, vp.m, sizeof fb.viewProj);
-        std::memcpy(fb.shadowMat, shadowMat.m, sizeof fb.shadowMat);
-        fb.camPos[0] = eye.x, fb.camPos[1] = eye.y, fb.camPos[2] = eye.z;
-        Vector3 amb = Linear(RenderSettings::ambientLight);
-        fb.ambient[0] = amb.x, fb.ambient[1] = amb.y, fb.ambient[2] = amb.z;
-        Vector3 fc = Linear(RenderSettings::fogColor);
-        fb.fogColor[0] = fc.x, fb.fogColor[1] = fc.y, fb.fogColor[2] = fc.z;
-        fb.fogParams[0] = RenderSettings::fogDensity, fb.fogParams[1] = RenderSettings::fogStartDistance;
-        fb.fogParams[2] = RenderSettings::fogEndDistance;
-        fb.shadowParams[0] = shadowStrength;
-        glBindBuffer(GL_UNIFORM_BUFFER, b.frameUbo);
-        // New storage each pass, so a second camera never waits for the first one's draws.
-        glBufferData(GL_UNIFORM_BUFFER, sizeof fb, &fb, GL_DYNAMIC_DRAW);  // stays bound to kFrameBinding
-        const int fogMode = !RenderSettings::fog ? 0 : static_cast<int>(RenderSettings::fogMode) + 1;
-        const int64_t pass = ++b.passes;
-
-        // Every chosen light in the shader's form; each object gets the ones that reach it.
-        const size_t lightCount = b.chosenLights.size();
-        float lpos[kMaxLights * 4] = {}, ldir[kMaxLights * 4] = {}, lcol[kMaxLights * 3] = {}, lspot[kMaxLights * 2] = {};
-        for (size_t i = 0; i < lightCount; ++i) {
-            Light* l = b.chosenLights[i];
-            Vector3 pos = l->transform()->position(), d = l->transform()->forward();
-            Vector3 c = Linear(l->color) * l->intensity;
-            bool directional = l->type == LightType::Directional;
-            if (directional) lpos[i * 4] = -d.x, lpos[i * 4 + 1] = -d.y, lpos[i * 4 + 2] = -d.z;
-            else lpos[i * 4] = pos.x, lpos[i * 4 + 1] = pos.y, lpos[i * 4 + 2] = pos.z, lpos[i * 4 + 3] = 1.0f;
-            float range = std::max(0.01f, l->range);
-            ldir[i * 4] = d.x, ldir[i * 4 + 1] = d.y, ldir[i * 4 + 2] = d.z;
-            ldir[i * 4 + 3] = directional ? 0.0f : 1.0f / (range * range);
-            lcol[i * 3] = c.x, lcol[i * 3 + 1] = c.y, lcol[i * 3 + 2] = c.z;
-            if (l->type == LightType::Spot) {
-                float outer = std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
-                float inner = std::clamp(std::min(l->innerSpotAngle, l->spotAngle), 0.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
-                float lo = std::cos(outer), hi = std::max(std::cos(inner), lo + 1e-3f);
-                lspot[i * 2] = 1.0f / (hi - lo);
-                lspot[i * 2 + 1] = -lo / (hi - lo);
-            } else {
-                lspot[i * 2 + 1] = 1.0f;
-            }
-        }
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, b.shadowTex);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-
-        LitProgram* current = nullptr;
-        const Texture2D* boundTex = nullptr;
-        GLuint boundVao = 0;
-        int cullState = -1;  // 0 off, 1 cw, 2 ccw
-        auto draw = [&](const DrawItem& it) {
-            const Material& m = *it.material;
-            const Matrix4x4& model = it.renderer->transform()->localToWorldMatrix();
-            // Only the lights whose reach touches the object are evaluated per pixel.
-            uint32_t mask = 0;
-            if (!m.unlit) {
-                const Bounds wb = it.renderer->bounds();
-                for (size_t li = 0; li < lightCount; ++li) {
-                    Light* l = b.chosenLights[li];
-                    if (l->type == LightType::Directional) {
-                        mask |= 1u << li;
-                        continue;
-                    }
-                    Vector3 c = l->transform()->position();
-                    Vector3 q = Vector3::Max(wb.min(), Vector3::Min(c, wb.max()));
-                    if ((q - c).sqrMagnitude() <= l->range * l->range) mask |= 1u << li;
-                }
-            }
-            LitKey key;
-            key.unlit = m.unlit;
-            key.textured = m.mainTexture != nullptr;
-            key.vertexColor = !it.mesh->colors().empty();
-            key.fog = fogMode;
-            key.lights = std::popcount(mask);
-            key.specular = key.lights > 0 && m.smoothness > 0.0f;
-            key.shadow = shadowLight >= 0 && (mask >> shadowLight & 1u) && it.renderer->receiveShadows;
-            LitProgram& p = b.Lit(key);
-            if (!p.program) return;
-            if (&p != current) {
-                glUseProgram(p.program);
-                current = &p;
-            }
-            if (p.frame != pass) {
-                p.frame = pass;
-                p.material = nullptr;
-                p.lights = ~0u;
-            }
-            if (p.material != it.material) {
-                Vector3 c = Linear(m.color), e = Linear(m.emissionColor);
-                glUniform4f(p.color, c.x, c.y, c.z, m.color.a);
-                glUniform3f(p.emission, e.x, e.y, e.z);
-                glUniform2f(p.tiling, m.tiling.x, m.tiling.y);
-                glUniform1f(p.smooth, m.smoothness);
-                p.material = it.material;
-            }
-            if (key.textured && m.mainTexture.get() != boundTex) {
-                boundTex = m.mainTexture.get();
-                glBindTexture(GL_TEXTURE_2D, b.Texture(boundTex));
-            }
-            const uint32_t lightsKey = mask | (key.shadow ? 1u << 31 : 0u);
-            if (key.lights > 0 && p.lights != lightsKey) {
-                // The shadowed light first, then the others in their order of importance.
-                float pp[kMaxLights * 4], pd[kMaxLights * 4], pc[kMaxLights * 3], ps[kMaxLights * 2];
-                int n = 0;
-                auto put = [&](size_t li) {
-                    std::memcpy(&pp[n * 4], &lpos[li * 4], 4 * sizeof(float));
-                    std::memcpy(&pd[n * 4], &ldir[li * 4], 4 * sizeof(float));
-                    std::memcpy(&pc[n * 3], &lcol[li * 3], 3 * sizeof(float));
-                    std::memcpy(&ps[n * 2], &lspot[li * 2], 2 * sizeof(float));
-                    ++n;
-                };
-                if (key.shadow) put(static_cast<size_t>(shadowLight));
-                for (size_t li = 0; li < lightCount; ++li)
-                    if ((mask >> li & 1u) && !(key.shadow && static_cast<int>(li) == shadowLight)) put(li);
-                glUniform4fv(p.lightPos, n, pp);
-                glUniform4fv(p.lightDir, n, pd);
-                glUniform3fv(p.lightColor, n, pc);
-                glUniform2fv(p.lightSpot, n, ps);
-                p.lights = lightsKey;
-            }
-            GpuMesh& g = b.Upload(*it.mesh);
-            if (g.vao != boundVao) {
-                glBindVertexArray(g.vao);
-                boundVao = g.vao;
-            }
-            int want = m.doubleSided ? 0 : (Mirrored(model) ? 2 : 1);
-            if (want != cullState) {
-                if (want == 0) glDisable(GL_CULL_FACE);
-                else {
-                    glEnable(GL_CULL_FACE);
-                    glFrontFace(want == 1 ? GL_CW : GL_CCW);
-                }
-                cullState = want;
-            }
-            glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m);
-            if (key.lights > 0) {
-                float nm[9];
-                NormalMatrix(model, nm);
-                glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, nm);
-            }
-            auto [off, count] = g.subs[static_cast<size_t>(it.subMesh)];
-            if (count) glDrawElements(GL_TRIANGLES, count, g.indexType, reinterpret_cast<void*>(off));
-            ++_stats.drawCalls;
-            _stats.triangles += count / 3;
+    }
+    const int shadowLight = pass.shadowLight;
+    LitKey key;
+    key.unlit = m.unlit;
+    key.textured = m.mainTexture != nullptr;
+    key.vertexColor = !it.mesh->colors().empty();
+    key.fog = pass.fogMode;
+    key.lights = std::popcount(mask);
+    key.specular = key.lights > 0 && m.smoothness > 0.0f;
+    key.shadow = shadowLight >= 0 && (mask >> shadowLight & 1u) && it.renderer->receiveShadows;
+    LitProgram& p = b.Lit(key);
+    if (!p.program) return;
+    if (&p != pass.current) {
+        glUseProgram(p.program);
+        pass.current = &p;
+    }
+    if (p.frame != pass.pass) {
+        p.frame = pass.pass;
+        p.material = nullptr;
+        p.lights = ~0u;
+    }
+    if (p.material != it.material) {
+        Vector3 c = Linear(m.color), e = Linear(m.emissionColor);
+        glUniform4f(p.color, c.x, c.y, c.z, m.color.a);
+        glUniform3f(p.emission, e.x, e.y, e.z);
+        glUniform2f(p.tiling, m.tiling.x, m.tiling.y);
+        glUniform1f(p.smooth, m.smoothness);
+        p.material = it.material;
+    }
+    if (key.textured && m.mainTexture.get() != pass.boundTex) {
+        pass.boundTex = m.mainTexture.get();
+        glBindTexture(GL_TEXTURE_2D, b.Texture(pass.boundTex));
+    }
+    const uint32_t lightsKey = mask | (key.shadow ? 1u << 31 : 0u);
+    if (key.lights > 0 && p.lights != lightsKey) {
+        // The shadowed light first, then the others in their order of importance.
+        float pp[kMaxLights * 4], pd[kMaxLights * 4], pc[kMaxLights * 3], ps[kMaxLights * 2];
+        int n = 0;
+        auto put = [&](size_t li) {
+            std::memcpy(&pp[n * 4], &pass.lpos[li * 4], 4 * sizeof(float));
+            std::memcpy(&pd[n * 4], &pass.ldir[li * 4], 4 * sizeof(float));
+            std::memcpy(&pc[n * 3], &pass.lcol[li * 3], 3 * sizeof(float));
+            std::memcpy(&ps[n * 2], &pass.lspot[li * 2], 2 * sizeof(float));
+            ++n;
         };
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-        for (const DrawItem& it : b.opaque) draw(it);
-        if (!b.transparent.empty()) {
-            glEnable(GL_BLEND);
-            glDepthMask(GL_FALSE);
-            for (const DrawItem& it : b.transparent) {
-                if (it.material->renderMode == RenderMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-                else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                draw(it);
+        if (key.shadow) put(static_cast<size_t>(shadowLight));
+        for (size_t li = 0; li < pass.lightCount; ++li)
+            if ((mask >> li & 1u) && !(key.shadow && static_cast<int>(li) == shadowLight)) put(li);
+        glUniform4fv(p.lightPos, n, pp);
+        glUniform4fv(p.lightDir, n, pd);
+        glUniform3fv(p.lightColor, n, pc);
+        glUniform2fv(p.lightSpot, n, ps);
+        p.lights = lightsKey;
+    }
+    GpuMesh& g = b.Upload(*it.mesh);
+    if (g.vao != pass.boundVao) {
+        glBindVertexArray(g.vao);
+        pass.boundVao = g.vao;
+    }
+    int want = m.doubleSided ? 0 : (Mirrored(model) ? 2 : 1);
+    if (want != pass.cullState) {
+        if (want == 0) glDisable(GL_CULL_FACE);
+        else {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(want == 1 ? GL_CW : GL_CCW);
+        }
+        pass.cullState = want;
+    }
+    glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m);
+    if (key.lights > 0) {
+        float nm[9];
+        NormalMatrix(model, nm);
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, nm);
+    }
+    auto [off, count] = g.subs[static_cast<size_t>(it.subMesh)];
+    if (count) glDrawElements(GL_TRIANGLES, count, g.indexType, reinterpret_cast<void*>(off));
+    ++_stats.drawCalls;
+    _stats.triangles += count / 3;
+}
+
+// 3. Opaque meshes, front to back.
+void RenderSystem::DrawOpaque(CameraPass& pass) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const DrawItem& it : _backend->opaque) DrawLit(pass, it);
+}
+
+// 4. Transparent meshes, back to front, over the opaque depth without writing it.
+void RenderSystem::DrawTransparent(CameraPass& pass) {
+    if (_backend->transparent.empty()) return;
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem& it : _backend->transparent) {
+        if (it.material->renderMode == RenderMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        DrawLit(pass, it);
+    }
+}
+
+// 5. Particles.
+void RenderSystem::DrawParticles(const CameraPass& pass) {
+    Backend& b = *_backend;
+    Vector3 right = pass.cam->transform()->right(), up = pass.cam->transform()->up();
+    glUseProgram(b.particle);
+    glUniformMatrix4fv(b.particleViewProj, 1, GL_FALSE, pass.vp.m);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(b.particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.particleVbo);
+    for (ParticleSystem* ps : _particles) {
+        if (ps->particles().empty() || !pass.mask.Contains(ps->gameObject()->layer())) continue;
+        if (!TestPlanesAABB(pass.planes, ps->WorldBounds())) continue;
+        auto& d = b.particleData;
+        d.clear();
+        for (const auto& p : ps->particles()) {
+            float t = p.age / p.lifetime;
+            Color c = Color::Lerp(ps->startColor, ps->endColor, t);
+            float half = ps->startSize * Mathf::LerpUnclamped(1.0f, ps->endSizeMultiplier, t) * 0.5f;
+            Vector3 w = ps->WorldPosition(p);
+            const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& k : corners) {
+                Vector3 q = w + right * (k[0] * half) + up * (k[1] * half);
+                d.insert(d.end(), {q.x, q.y, q.z, k[0], k[1], c.r, c.g, c.b, c.a});
             }
         }
-
-        // 5. Particles.
-        Vector3 right = cam->transform()->right(), up = cam->transform()->up();
-        glUseProgram(b.particle);
-        glUniformMatrix4fv(b.particleViewProj, 1, GL_FALSE, vp.m);
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        glBindVertexArray(b.particleVao);
-        glBindBuffer(GL_ARRAY_BUFFER, b.particleVbo);
-        for (ParticleSystem* ps : _particles) {
-            if (ps->particles().empty() || !mask.Contains(ps->gameObject()->layer())) continue;
-            if (!TestPlanesAABB(planes, ps->WorldBounds())) continue;
-            auto& d = b.particleData;
-            d.clear();
-            for (const auto& p : ps->particles()) {
-                float t = p.age / p.lifetime;
-                Color c = Color::Lerp(ps->startColor, ps->endColor, t);
-                float half = ps->startSize * Mathf::LerpUnclamped(1.0f, ps->endSizeMultiplier, t) * 0.5f;
-                Vector3 w = ps->WorldPosition(p);
-                const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-                for (const auto& k : corners) {
-                    Vector3 q = w + right * (k[0] * half) + up * (k[1] * half);
-                    d.insert(d.end(), {q.x, q.y, q.z, k[0], k[1], c.r, c.g, c.b, c.a});
-                }
-            }
-            size_t bytes = d.size() * sizeof(float);
-            if (bytes > b.particleCapacity) {
-                b.particleCapacity = std::max(bytes, b.particleCapacity * 2);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.particleCapacity), nullptr, GL_STREAM_DRAW);
-            }
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), d.data());
-            if (ps->blend == ParticleBlend::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.size() / 9));
-            ++_stats.drawCalls;
-            _stats.particles += ps->particleCount();
+        size_t bytes = d.size() * sizeof(float);
+        if (bytes > b.particleCapacity) {
+            b.particleCapacity = std::max(bytes, b.particleCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.particleCapacity), nullptr, GL_STREAM_DRAW);
         }
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glEnable(GL_CULL_FACE);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), d.data());
+        if (ps->blend == ParticleBlend::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.size() / 9));
+        ++_stats.drawCalls;
+        _stats.particles += ps->particleCount();
     }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+}
 
-    // Resolve the multisampled image.
-    if (b.samples > 1) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, b.fboMS);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, b.fbo);
-        glBlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+void RenderSystem::ResolveMultisamples() {
+    Backend& b = *_backend;
+    if (b.samples <= 1) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, b.fboMS);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, b.fbo);
+    glBlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
 
-    // The 2D overlay, in screen pixels, then emptied for the next frame.
+// The 2D overlay, in screen pixels, then emptied for the next frame.
+void RenderSystem::DrawOverlay() {
+    Backend& b = *_backend;
     OverlayDrawList& ov = world().overlay();
     if (!ov.empty()) {
         glBindFramebuffer(GL_FRAMEBUFFER, b.fbo);
@@ -1107,8 +1198,20 @@ void RenderSystem::RenderFrame() {
         glEnable(GL_DEPTH_TEST);
     }
     ov.Clear();
-    glBindVertexArray(0);
-    if (b.frame % 120 == 0) b.Evict();
+}
+
+int RenderSystem::MaxTargetSize() const { return _backend ? std::min(kMaxImageSize, _backend->maxTargetSize) : kMaxImageSize; }
+
+bool RenderSystem::CheckSizeLimits() {
+    const int limit = MaxTargetSize();
+    for (auto [side, size] : {std::pair{"width", _width}, std::pair{"height", _height}}) {
+        if (size <= limit) continue;
+        Fail(fmt::format("option '--{0}' must be a whole number from {1} to {2} on this OpenGL (its largest image), not '{3}'",
+                         side, kMinImageSize, limit, size),
+             true);
+        return false;
+    }
+    return true;
 }
 
 void RenderSystem::PresentToWindow() {

@@ -10,7 +10,11 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <stb/stb_image_write.h>
 #include <thread>
 
@@ -28,27 +32,54 @@
 namespace exposure {
 
 namespace {
+bool IsFolder(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_directory(p, ec);
+}
+
+// Where the screenshot goes must be able to hold a file; found now rather than after the run.
+std::string CheckScreenshotPath(const std::string& value) {
+    if (value.empty()) return "needs a file name";
+    std::filesystem::path file(value);
+    if (IsFolder(file)) return "names the folder '" + value + "'; it needs a file name";
+    std::filesystem::path folder = file.parent_path();
+    if (!folder.empty() && !IsFolder(folder)) return "names a file in '" + folder.string() + "', which is not a folder";
+    return "";
+}
+
+std::string CheckQualityLevel(const std::string& value) {
+    long long n = 0;
+    const long long count = static_cast<long long>(QualitySettings::levels().size());
+    if (Options::ParseInteger(value, n) && n < count) return "";
+    return "must be a whole number from 0 to " + std::to_string(count - 1) + " (content/quality.json), not '" + value + "'";
+}
+
+std::string CheckFrameRate(const std::string& value) {
+    return value == "0" ? "must be -1 (unlimited) or a whole number from 1 to 1000, not '0'" : "";
+}
+
 [[maybe_unused]] const bool g_options = [] {
-    Options::Register({"screenshot", "FILE", "write the last frame to FILE (PNG); works with --headless", {}});
-    Options::Register({"width", "PIXELS", "width of the window or offscreen image (default 1280)", {}});
-    Options::Register({"height", "PIXELS", "height of the window or offscreen image (default 720)", {}});
+    Options::Register({"screenshot", "FILE", "write the last frame to FILE (PNG); works with --headless", {}, OptionType::Text,
+                       0, 0, false, CheckScreenshotPath});
+    Options::Register(OptionSpec::Integer("width", "PIXELS", "width of the window or offscreen image (default 1280)",
+                                          kMinImageSize, kMaxImageSize));
+    Options::Register(OptionSpec::Integer("height", "PIXELS", "height of the window or offscreen image (default 720)",
+                                          kMinImageSize, kMaxImageSize));
     Options::Register({"fullscreen", "", "start in a full-screen window", {}});
-    Options::Register({"quality", "LEVEL", "quality level index (content/quality.json)", {}});
-    Options::Register({"vsync", "N", "vertical-sync count (0 off)", {}});
-    Options::Register({"msaa", "N", "multisample count (0, 2, 4, 8)", {}});
-    Options::Register({"fps", "N", "target frame rate when vertical sync is off (-1 unlimited)", {}});
+    OptionSpec quality = OptionSpec::Integer("quality", "LEVEL", "quality level index (content/quality.json)", 0,
+                                             std::numeric_limits<double>::infinity());
+    quality.check = CheckQualityLevel;
+    Options::Register(quality);
+    Options::Register(OptionSpec::Integer("vsync", "N", "vertical-sync count (0 off)", 0, 4));
+    Options::Register({"msaa", "N", "multisample count", {"0", "2", "4", "8"}});
+    OptionSpec fps = OptionSpec::Integer("fps", "N", "target frame rate when vertical sync is off (-1 unlimited)", -1, 1000);
+    fps.check = CheckFrameRate;
+    Options::Register(fps);
     return true;
 }();
 
 int IntOption(const Options& o, const char* name, int fallback) {
-    auto v = o.Get(name);
-    if (!v) return fallback;
-    try {
-        return std::stoi(*v);
-    } catch (...) {
-        Log::Warning("--{} '{}' is not a number; using {}", name, *v, fallback);
-        return fallback;
-    }
+    return static_cast<int>(o.GetInteger(name, fallback));
 }
 
 template <typename T>
@@ -114,8 +145,8 @@ int WatchTrampoline(void* self, SDL_Event* e) { return RenderEventWatch(self, e)
 RenderSystem::RenderSystem(World& world) : Subsystem(world) {
     const Options& o = world.options().options;
     _headless = world.options().headless;
-    _width = std::max(16, IntOption(o, "width", 1280));
-    _height = std::max(16, IntOption(o, "height", 720));
+    _width = std::clamp(IntOption(o, "width", 1280), kMinImageSize, kMaxImageSize);
+    _height = std::clamp(IntOption(o, "height", 720), kMinImageSize, kMaxImageSize);
     if (o.Has("quality")) QualitySettings::SetQualityLevel(IntOption(o, "quality", 0));
     if (o.Has("vsync")) QualitySettings::vSyncCount = IntOption(o, "vsync", 1);
     if (o.Has("msaa")) QualitySettings::antiAliasing = IntOption(o, "msaa", 2);
@@ -126,18 +157,14 @@ RenderSystem::RenderSystem(World& world) : Subsystem(world) {
         Screen::width = _width;
         Screen::height = _height;
     }
-    _screenshotPath = o.GetOr("screenshot", "");
     if (!_headless) {
         if (!OpenWindow()) return;
-    } else if (!_screenshotPath.empty()) {
+    } else if (o.Has("screenshot")) {
         EnableOffscreen(_width, _height);
     }
 }
 
 RenderSystem::~RenderSystem() {
-    if (!_screenshotPath.empty() && _drewFrame) {
-        if (SaveScreenshot(_screenshotPath)) Log::Info("screenshot written to {}", _screenshotPath);
-    }
     if (_context) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_context));
     _backend.reset();  // GL objects go while the context lives
     if (_eventWatch) SDL_DelEventWatch(WatchTrampoline, this);
@@ -146,9 +173,10 @@ RenderSystem::~RenderSystem() {
     if (_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void RenderSystem::Fail(const std::string& message) {
+void RenderSystem::Fail(const std::string& message, bool badOption) {
     Log::Error("{}", message);
     _fatal = true;
+    _fatalBadOption = badOption;
     _fatalMessage = message;
     world().RequestQuit();
 }
@@ -204,6 +232,7 @@ bool RenderSystem::CreateContext(bool offscreen) {
         return false;
     }
     _offscreen = offscreen;
+    if (!CheckSizeLimits()) return false;
     if (!offscreen) {
         SDL_AddEventWatch(WatchTrampoline, this);
         _eventWatch = true;
@@ -327,7 +356,7 @@ void RenderSystem::OnRender() {
         Screen::width = _width;
         Screen::height = _height;
     }
-    RenderFrame();
+    if (!RenderFrame()) return;
     _drewFrame = true;
     if (!_offscreen) {
         PresentToWindow();
@@ -396,8 +425,9 @@ Resolution RenderSystem::CurrentResolution() const {
 }
 
 void RenderSystem::SetResolution(int width, int height, FullScreenMode mode, int refreshRate) {
-    width = std::max(16, width);
-    height = std::max(16, height);
+    // Stored settings may ask for anything; the target must stay one that can be made.
+    width = std::clamp(width, kMinImageSize, std::min(kMaxImageSize, MaxTargetSize()));
+    height = std::clamp(height, kMinImageSize, std::min(kMaxImageSize, MaxTargetSize()));
     _mode = mode;
     if (!_window || _offscreen) {
         _width = width;
@@ -424,17 +454,50 @@ void RenderSystem::SetResolution(int width, int height, FullScreenMode mode, int
 // ---------------------------------------------------------------------------------------
 // Screenshots
 
-bool RenderSystem::SaveScreenshot(const std::string& path) const {
+bool RenderSystem::SaveScreenshot(const std::string& path, std::string& error) const {
+    if (!_drewFrame) {
+        error = "no frame was drawn";
+        return false;
+    }
     RenderImage img = ReadPixels();
     if (img.width == 0) {
-        Log::Error("no frame to write to {}", path);
+        error = "there is no image to read back";
         return false;
     }
-    if (!stbi_write_png(path.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4)) {
-        Log::Error("cannot write the screenshot {}", path);
+    std::vector<unsigned char> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<unsigned char>*>(context);
+        auto* bytes = static_cast<unsigned char*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, img.width, img.height, 4, img.rgba.data(), img.width * 4)) {
+        error = "the PNG could not be encoded";
         return false;
     }
-    return true;
+    // Written by hand rather than by stb, whose file writer reports neither a short write nor a
+    // failed close (a full disk would pass as written).
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool wrote = std::fwrite(png.data(), 1, png.size(), f) == png.size() &&
+                       std::fflush(f) == 0;
+    const int writeErrno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (wrote && closed) return true;
+    error = std::strerror(wrote ? errno : writeErrno);
+    // A cut-off picture is no screenshot; leave none behind (devices such as /dev/full stay).
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+    return false;
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& path) const {
+    std::string error;
+    if (SaveScreenshot(path, error)) return true;
+    Log::Error("cannot write the screenshot {}: {}", path, error);
+    return false;
 }
 
 }  // namespace exposure

@@ -8,8 +8,8 @@
 // draws every camera, then the 2D overlay, and presents (or keeps the image for a
 // screenshot).
 //
-// Headless worlds draw only when asked: with --screenshot FILE (the PNG is written after the
-// last frame, when the world ends) or after EnableOffscreen() (tests and benchmarks).
+// Headless worlds draw only when asked: with --screenshot FILE (the runner writes the PNG
+// after the last frame) or after EnableOffscreen() (tests and benchmarks).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +26,10 @@ class Light;
 class MeshRenderer;
 class ParticleSystem;
 class VirtualCamera;
+
+// Bounds of a window or offscreen image side, in pixels (a machine's GL limits may be lower).
+constexpr int kMinImageSize = 16;
+constexpr int kMaxImageSize = 8192;
 
 struct RenderImage {
     int width = 0;
@@ -80,10 +84,18 @@ public:
     // the log) when no OpenGL context can be made.
     bool EnableOffscreen(int width = -1, int height = -1);
     bool hasContext() const;
-    // Draws one frame now (what OnRender does).
-    void RenderFrame();
-    // The last frame drawn.
+    // The largest image side this OpenGL can draw (kMaxImageSize before a context exists).
+    int MaxTargetSize() const;
+    // Draws one frame now (what OnRender does). False when there is no context or no target
+    // to draw into (the latter is fatal: see fatalError()).
+    bool RenderFrame();
+    // Whether a frame has been drawn since the context started.
+    bool drewFrame() const { return _drewFrame; }
+    // The last frame drawn; empty when there is none.
     RenderImage ReadPixels() const;
+    // Writes the last frame as PNG. False, with the reason in error (or in the log), when no
+    // frame was drawn or the file cannot be written completely.
+    bool SaveScreenshot(const std::string& path, std::string& error) const;
     bool SaveScreenshot(const std::string& path) const;
     const RenderStats& stats() const { return _stats; }
     // Finishes every queued GL command (for timing).
@@ -99,8 +111,11 @@ public:
     // with an error (the world has been asked to quit too).
     static bool fatalError() { return _fatal; }
     static const std::string& fatalMessage() { return _fatalMessage; }
+    // The failure was an option the machine cannot honour (a size past the GL limits).
+    static bool fatalIsBadOption() { return _fatalBadOption; }
     static void ClearFatalError() {
         _fatal = false;
+        _fatalBadOption = false;
         _fatalMessage.clear();
     }
 
@@ -114,7 +129,26 @@ private:
     bool StartBackend();
     void PresentToWindow();
     bool CreateContext(bool offscreen);
-    void Fail(const std::string& message);
+    void Fail(const std::string& message, bool badOption = false);
+    bool CheckSizeLimits();
+
+    // The frame's passes (RenderBackend.cpp), in the order RenderFrame runs them; the
+    // camera passes run once per active camera, by depth.
+    struct CameraPass;
+    struct DrawItem;
+    bool BeginFrame();
+    void RenderCamera(Camera* cam);
+    void SelectLights(CameraPass& pass);
+    void DrawShadowMap(CameraPass& pass);
+    void ClearCamera(const CameraPass& pass);
+    void GatherDraws(const CameraPass& pass);
+    void BeginLitPass(CameraPass& pass);
+    void DrawOpaque(CameraPass& pass);
+    void DrawTransparent(CameraPass& pass);
+    void DrawLit(CameraPass& pass, const DrawItem& item);
+    void DrawParticles(const CameraPass& pass);
+    void ResolveMultisamples();
+    void DrawOverlay();
     void PumpWindowState();
     void ApplyCursor();
     void LimitFrameRate();
@@ -140,11 +174,11 @@ private:
     int _cursorLockApplied = 0;
     bool _cursorApplied = false;
     uint64_t _frameStartTicks = 0;
-    std::string _screenshotPath;
     bool _drewFrame = false;
     RenderStats _stats;
 
     static inline bool _fatal = false;
+    static inline bool _fatalBadOption = false;
     static inline std::string _fatalMessage;
     friend int RenderEventWatch(void* self, void* event);
 };

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
@@ -24,13 +27,21 @@ constexpr int kPadding = 1;
 constexpr int kMaxFaces = 3;
 
 FT_Face FaceOf(void* f) { return static_cast<FT_Face>(f); }
+
+// Fonts asked for by name (file, who asked), tried before the system fonts. Unlike those they
+// are reported when they cannot be used.
+std::vector<std::pair<std::string, std::string>> AskedFonts() {
+    std::vector<std::pair<std::string, std::string>> asked;
+    if (World* w = World::Current())
+        if (auto o = w->options().options.Get("ui-font")) asked.emplace_back(*o, "--ui-font");
+    if (const char* env = std::getenv("EXPOSURE_UI_FONT"); env && *env) asked.emplace_back(env, "$EXPOSURE_UI_FONT");
+    return asked;
+}
 }  // namespace
 
 std::vector<std::string> FontSystem::SearchList() {
     std::vector<std::string> list;
-    if (World* w = World::Current())
-        if (auto o = w->options().options.Get("ui-font")) list.push_back(*o);
-    if (const char* env = std::getenv("EXPOSURE_UI_FONT"); env && *env) list.push_back(env);
+    for (const auto& [file, who] : AskedFonts()) list.push_back(file);
     for (const char* p : {
              "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
              "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
@@ -57,20 +68,29 @@ FontSystem::FontSystem() {
         return;
     }
     _library = lib;
+    std::vector<std::pair<std::string, std::string>> refused;  // file, why
     for (const std::string& file : SearchList()) {
         if (static_cast<int>(_faces.size()) >= kMaxFaces) break;
         if (std::find(_files.begin(), _files.end(), file) != _files.end()) continue;
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            refused.emplace_back(file, std::filesystem::exists(file, ec) ? "is not a file" : "does not exist");
+            continue;
+        }
         FT_Face face = nullptr;
         if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
             Log::Warning("UI: cannot open font {}", file);
+            refused.emplace_back(file, "is not a font FreeType can open");
             continue;
         }
         _faces.push_back(face);
         _faceSizes.push_back(0);
         _files.push_back(file);
     }
+    const std::string used = _files.empty() ? std::string("no font at all") : _files.front();
+    for (const auto& [file, who] : AskedFonts())
+        for (const auto& [bad, why] : refused)
+            if (bad == file) Log::Warning("UI: the font file {} ({}) {}; using {} instead", file, who, why, used);
     if (_faces.empty()) Log::Error("UI: no font found (tried --ui-font, $EXPOSURE_UI_FONT and the system fonts)");
 }
 

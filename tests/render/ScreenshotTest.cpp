@@ -1,7 +1,14 @@
 // Offscreen pictures. These need an OpenGL context; where none can be made they fail
 // (they never skip), because a renderer that cannot draw must not pass as working.
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include <stb/stb_image.h>
 
 #include "RenderFixture.h"
 #include "engine/render/ParticleSystem.h"
@@ -134,6 +141,35 @@ TEST_F(RenderTest, OverlayIsDrawnOverTheSceneAndEmptied) {
     ov.batches.push_back({tex, 0, 6, false, 0, 0, 0, 0});
     world->Step();
     EXPECT_EQ(renderer().ReadPixels().At(5, 5), Color(0, 1, 0, 1));
+}
+
+TEST_F(RenderTest, ScreenshotIsTheFrameDrawnAndNeedsOne) {
+    ASSERT_TRUE(renderer().EnableOffscreen(48, 24)) << RenderSystem::fatalMessage();
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("exposure-shot-" + std::to_string(getpid()) + ".png")).string();
+    std::string error;
+    EXPECT_FALSE(renderer().SaveScreenshot(file, error));
+    EXPECT_EQ(error, "no frame was drawn");
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    MakeCamera({0, 0, -5})->GetComponent<Camera>()->backgroundColor = Color(0.2f, 0.4f, 0.6f);
+    MakeBox("Box", {0, 0, 0}, Vector3::one(), Color(1, 0, 0), Color(1, 0, 0));
+    world->Step();
+    ASSERT_TRUE(renderer().SaveScreenshot(file, error)) << error;
+    RenderImage drawn = renderer().ReadPixels();
+    int w = 0, h = 0, n = 0;
+    unsigned char* png = stbi_load(file.c_str(), &w, &h, &n, 4);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(w, drawn.width);
+    EXPECT_EQ(h, drawn.height);
+    EXPECT_TRUE(std::equal(drawn.rgba.begin(), drawn.rgba.end(), png));
+    stbi_image_free(png);
+    std::filesystem::remove(file);
+    EXPECT_NE(drawn.At(2, 2), drawn.At(24, 12));  // background and box: a real picture
+
+    // A file that cannot be written completely is reported, not passed as written.
+    EXPECT_FALSE(renderer().SaveScreenshot("/dev/full", error));
+    EXPECT_EQ(error, std::strerror(ENOSPC));
 }
 
 // Each draw gets a shader built for what it needs; this row of boxes needs most of them, under
