@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,17 +31,27 @@ struct Violation {
 // The folder of a game file ("flow/GameManager.cpp" → "flow").
 std::string FolderOf(const std::string& relative) { return relative.substr(0, relative.find('/')); }
 
+// The path of a `#include "..."` line (spaces allowed around the '#'), else empty.
+std::string QuotedInclude(const std::string& line) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
+    size_t open = line.find_first_not_of(" \t", i + 7);
+    if (open == std::string::npos || line[open] != '"') return {};
+    size_t close = line.find('"', open + 1);
+    return close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+}
+
 // Checks one file's text; `relative` is its path under game/.
 std::vector<Violation> CheckFile(const std::string& relative, const std::string& text, const std::set<std::string>& folders) {
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<Violation> out;
     std::string from = FolderOf(relative);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, include)) continue;
-        std::string path = m[1];
+        std::string path = QuotedInclude(line);
+        if (path.empty()) continue;
         if (path.rfind("game/", 0) == 0) path = path.substr(5);
         if (path.find('/') == std::string::npos) continue;  // beside the file: its own folder
         std::string to = FolderOf(path);
@@ -51,7 +60,7 @@ std::vector<Violation> CheckFile(const std::string& relative, const std::string&
         if (to == kDebug) ok = false;
         else if (auto it = kAllowed.find(from); it != kAllowed.end()) ok = it->second.count(to) > 0;
         else ok = from == kDebug || to != kDebug;
-        if (!ok) out.push_back({relative, m[1]});
+        if (!ok) out.push_back({relative, QuotedInclude(line)});
     }
     return out;
 }
