@@ -26,7 +26,10 @@ std::string Shown(double v) { return fmt::format("{}", v); }
 }  // namespace
 
 OptionSpec OptionSpec::Integer(std::string name, std::string valueName, std::string help, double min, double max) {
-    OptionSpec s{std::move(name), std::move(valueName), std::move(help), {}};
+    OptionSpec s;
+    s.name = std::move(name);
+    s.valueName = std::move(valueName);
+    s.help = std::move(help);
     s.type = OptionType::Integer;
     s.min = min;
     s.max = max;
@@ -35,7 +38,10 @@ OptionSpec OptionSpec::Integer(std::string name, std::string valueName, std::str
 
 OptionSpec OptionSpec::Number(std::string name, std::string valueName, std::string help, double min, double max,
                               bool minExclusive) {
-    OptionSpec s{std::move(name), std::move(valueName), std::move(help), {}};
+    OptionSpec s;
+    s.name = std::move(name);
+    s.valueName = std::move(valueName);
+    s.help = std::move(help);
     s.type = OptionType::Number;
     s.min = min;
     s.max = max;
