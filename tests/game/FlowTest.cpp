@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/DataSet.h"
+#include "engine/render/Light.h"
+#include "core/LocalLanguageSetting.h"
 #include "flow/EventManager.h"
+#include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
 #include "flow/GameStartedLineTrigger.h"
 #include "flow/IntroSystem.h"
@@ -272,6 +275,53 @@ TEST(PlayerEvent, PlayTimerRunsOnRealTimeOnlyOnceTheGameStarted) {
     Time::timeScale = 0.0f;  // frozen screens still count
     s.tw.StepSeconds(1.0f);
     EXPECT_NEAR(s.player->Timer, 1.0f, 0.02f);
+}
+
+TEST(GameManager, SkippingTheTutorialWakesThePlayerToTheStoryLineTheMusicAndTheDefaultLight) {
+    FlowScene s(7);
+    std::vector<std::pair<std::string, float>> lines;
+    std::vector<std::string> tracks;
+    FlowEvents& events = FlowEvents::Get();
+    events.Action_ShowLine.Add([&](const std::string& text, float seconds) { lines.emplace_back(text, seconds); });
+    events.Action_PlayBGM.Add([&](const std::string& name) { tracks.push_back(name); });
+    DataSet::Instance().GraphicSetValue.Brightness = 0.5f;
+    RenderSettings::ambientLight = Color(1, 0, 0, 1);
+
+    s.gm->GameStart(false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, LocalLanguageSetting::Instance().GetLocalText("Story", "Paint1"));
+    EXPECT_FLOAT_EQ(lines[0].second, 6.0f);
+    EXPECT_EQ(tracks, std::vector<std::string>{"AmbientScary"});
+    Color expected = DataSet::Instance().GetDefaultColor();
+    EXPECT_FLOAT_EQ(RenderSettings::ambientLight.r, expected.r);
+    EXPECT_FLOAT_EQ(RenderSettings::ambientLight.a, expected.a);
+}
+
+TEST(GameManager, TheEndStartsTheOutroThenPlaysTheAmbientThenResetsThePlayer) {
+    FlowScene s(1);
+    std::vector<std::string> order;
+    FlowEvents& events = FlowEvents::Get();
+    events.Action_GameEnd.Add([&] { order.push_back("outro"); });
+    events.Action_PlayEffect.Add([&](const std::string& name, float, bool) { order.push_back(name); });
+    PlayerEvent::Action_Init.Add(s.gm, [&] { order.push_back("reset"); });
+    s.gm->Ascention();
+    EXPECT_EQ(order, (std::vector<std::string>{"outro", "DeepAmbient", "reset"}));
+    EXPECT_TRUE(s.outro->activeSelf());
+    EXPECT_TRUE(s.gm->DontMove);
+}
+
+TEST(GameManager, ATutorialSwitchedOffSinceTheLoadStillHearsItsStartAndItsSkip) {
+    FlowScene s(7);
+    GameObject* tutorialObject = s.tw.Create("Tutorial");
+    tutorialObject->SetActive(false);  // never woke, so never subscribed
+    s.gm->cs_Tutorial = tutorialObject->AddComponent<Tutorial>();
+    s.gm->GameStart(true);
+    EXPECT_TRUE(s.tw.log().Contains("Tutorial Start"));
+    Ref<GameObject> tutorial(tutorialObject);
+    tutorialObject->SetActive(false);
+    s.gm->SkipTutorial();
+    s.tw.Step();
+    EXPECT_FALSE(tutorial);  // skipped: the room is not needed
 }
 
 TEST(IntroSystem, StepsSwitchTheirObjectsAndAStepPastTheEndFinishesTheIntro) {
