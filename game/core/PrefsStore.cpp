@@ -47,7 +47,8 @@ bool OnSlider(double v) { return v >= kSliderMin && v <= kSliderMax; }
 bool IsDifficulty(double v) { return v >= 0 && v < kDifficultyCount; }
 bool IsClearTime(double v) { return std::isfinite(v) && v >= 0.0; }
 bool IsVSyncCount(double v) { return v >= 0 && v <= kMaxVSyncCount; }
-bool IsSampleCount(double v) { return v == 0 || v == 1 || v == 2 || v == 4 || v == 8; }
+// 16 too: the settings screen stores 2^(option + 1) for its last option.
+bool IsSampleCount(double v) { return v == 0 || v == 1 || v == 2 || v == 4 || v == 8 || v == 16; }
 bool IsQualityLevel(double v) { return v >= 0 && v < static_cast<double>(QualitySettings::levels().size()); }
 
 const StoredRecord<SettingValue>& Layout(const SettingValue*) {

@@ -95,6 +95,8 @@ void GameManager::SkipTutorial() {
 
     // The player wakes to a line and a camera battery as good as new.
     FlowEvents& events = FlowEvents::Get();
+    // No player awake to faint: nobody wakes to the line or the fresh battery.
+    if (events.Action_PlayerFaint.empty()) Log::Warning("GameManager :: 기절시킬 플레이어가 없습니다.");
     events.Action_PlayerFaint.Invoke([] {
         FlowEvents& woke = FlowEvents::Get();
         woke.Action_ShowLine.Invoke(LocalLanguageSetting::Instance().GetLocalText("Story", "Paint1"), kWakeLineSeconds);
@@ -162,7 +164,8 @@ void GameManager::GameEnd() {
 void GameManager::FrozenOnGame(std::function<void()> action) {
     Time::timeScale = 0.0f;
     FrozenGame = true;
-    // A screen opened on top of another keeps the first screen's close action.
+    // A new close action replaces the stored one; an empty one keeps it (a screen opened on top
+    // of another without its own close action).
     if (action) action_frozen = std::move(action);
 }
 

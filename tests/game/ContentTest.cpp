@@ -60,6 +60,8 @@ const std::map<std::string, std::string> kSoundTables = {
     {"PlayBGMSound", "bgmSound"},
     {"PlayDistanceSound", "distanceSound"},   {"StopDistanceSound", "distanceSound"},
     {"PlayFootSound", "footSounds"},
+    // The game flow plays through its broadcasts, which the audio manager turns into the calls above.
+    {"Action_PlayEffect.Invoke", "effectiveSound"}, {"Action_PlayBGM.Invoke", "bgmSound"},
 };
 
 void Scan(const std::string& code, Uses& out) {
@@ -148,6 +150,12 @@ TEST(ContentScan, FindsLiteralSoundsKeysAndTemplates) {
          u);
     EXPECT_EQ(u.sounds, (std::set<std::pair<std::string, std::string>>{{"PlayBGMSound", "AmbientScary"},
                                                                         {"PlayEffectiveSound", "Sigh"}}));
+    Uses flow;
+    Scan(R"(events.Action_PlayEffect.Invoke("DeepAmbient", kVolume, false);
+            FlowEvents::Get().Action_PlayBGM.Invoke( "AmbientScary" );)",
+         flow);
+    EXPECT_EQ(flow.sounds, (std::set<std::pair<std::string, std::string>>{{"Action_PlayBGM.Invoke", "AmbientScary"},
+                                                                           {"Action_PlayEffect.Invoke", "DeepAmbient"}}));
     EXPECT_EQ(u.keys, (std::set<std::pair<std::string, std::string>>{{"Main", "Intro1"}}));
     EXPECT_EQ(u.templates, (std::set<std::string>{"Prefabs/CanvasFade"}));
     EXPECT_EQ(TemplateFile("Prefabs/CanvasFade"), fs::path("content/prefabs/CanvasFade.json"));

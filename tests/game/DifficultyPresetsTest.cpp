@@ -12,7 +12,19 @@ TEST(DifficultyPresets, TheShippedPresetsRunFromEasyToHardAroundTheDefaults) {
     const GameDifficulty& easy = presets[0];
     const GameDifficulty& normal = presets[1];
     const GameDifficulty& hard = presets[2];
-    EXPECT_EQ(normal, GameDifficulty{});
+    // Normal keeps the record's own values except the permanent damage: with the record's 1 the
+    // first picture already loses a game of seven souls.
+    GameDifficulty expectedNormal;
+    expectedNormal.BatteryPermanentDamageRate = normal.BatteryPermanentDamageRate;
+    EXPECT_EQ(normal, expectedNormal);
+    EXPECT_LT(easy.BatteryPermanentDamageRate, normal.BatteryPermanentDamageRate);
+    EXPECT_LT(normal.BatteryPermanentDamageRate, hard.BatteryPermanentDamageRate);
+    // Every preset can be won: after the first picture (one soul freed) the loss rule,
+    // (100 - D - (15 - P*R + 1)) / (P*R) with D = P*R and P = 15, still covers the souls left.
+    for (const GameDifficulty& d : presets) {
+        const float perPicture = 15.0f * d.BatteryPermanentDamageRate;
+        EXPECT_GE(84.0f / perPicture, static_cast<float>(d.SoulCount - 1)) << d.BatteryPermanentDamageRate;
+    }
     EXPECT_LT(easy.GhostInitSpeedRate, normal.GhostInitSpeedRate);
     EXPECT_GT(hard.GhostInitSpeedRate, normal.GhostInitSpeedRate);
     EXPECT_LT(easy.BatterryUsePerSec, normal.BatterryUsePerSec);

@@ -31,15 +31,16 @@ struct Violation {
 // The folder of a game file ("flow/GameManager.cpp" → "flow").
 std::string FolderOf(const std::string& relative) { return relative.substr(0, relative.find('/')); }
 
-// The path of a `#include "..."` line (spaces allowed around the '#'), else empty.
+// The path of a `#include "..."` or `#include <...>` line (spaces allowed around the '#'),
+// else empty.
 std::string QuotedInclude(const std::string& line) {
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string::npos || line[i] != '#') return {};
     i = line.find_first_not_of(" \t", i + 1);
     if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
     size_t open = line.find_first_not_of(" \t", i + 7);
-    if (open == std::string::npos || line[open] != '"') return {};
-    size_t close = line.find('"', open + 1);
+    if (open == std::string::npos || (line[open] != '"' && line[open] != '<')) return {};
+    size_t close = line.find(line[open] == '<' ? '>' : '"', open + 1);
     return close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
 }
 
@@ -53,6 +54,7 @@ std::vector<Violation> CheckFile(const std::string& relative, const std::string&
         std::string path = QuotedInclude(line);
         if (path.empty()) continue;
         if (path.rfind("game/", 0) == 0) path = path.substr(5);
+        while (path.rfind("../", 0) == 0) path = path.substr(3);  // from a subsystem folder up to game/
         if (path.find('/') == std::string::npos) continue;  // beside the file: its own folder
         std::string to = FolderOf(path);
         if (!folders.count(to) || to == from) continue;  // the engine, or the same folder
@@ -83,6 +85,8 @@ TEST(GameLayers, TheCheckCatchesAReversedInclude) {
     } cases[] = {
         {"core/DataSet.cpp", "#include \"flow/GameManager.h\"\n", false},
         {"core/DataSet.cpp", "#include \"player/PlayerEvent.h\"\n", false},
+        {"core/DataSet.cpp", "#include <flow/GameManager.h>\n", false},
+        {"core/DataSet.cpp", "#include \"../flow/GameManager.h\"\n", false},
         {"flow/GameManager.cpp", "#include \"player/PlayerEvent.h\"\n", false},
         {"flow/GameManager.cpp", "  #  include \"game/ui/TopUI.h\"\n", false},
         {"player/PlayerEvent.cpp", "#include \"debug/TestingGUI.h\"\n", false},

@@ -239,6 +239,7 @@ TEST_F(SettingsStore, OutOfRangeValuesTakeTheirDefaultsAndStayStoredUntilTheNext
         {"ClearTime[0]", [](auto& s, auto&) { s.ClearTime[0] = -3; }, [](auto& s, auto&) { s.ClearTime[0] = 0; }},
         {"VSync", [](auto&, auto& g) { g.VSync = 5; }, [](auto&, auto& g) { g.VSync = 1; }},
         {"AntiAliasing", [](auto&, auto& g) { g.AntiAliasing = 3; }, [](auto&, auto& g) { g.AntiAliasing = 2; }},
+        {"AntiAliasing", [](auto&, auto& g) { g.AntiAliasing = 32; }, [](auto&, auto& g) { g.AntiAliasing = 2; }},
         {"Brightness", [&](auto&, auto& g) { g.Brightness = -inf; }, [](auto&, auto& g) { g.Brightness = 0.5f; }},
         {"Quality", [](auto&, auto& g) { g.Quality = 3; }, [](auto&, auto& g) { g.Quality = 0; }},
         {"Quality", [](auto&, auto& g) { g.Quality = -1; }, [](auto&, auto& g) { g.Quality = 0; }},
@@ -250,6 +251,8 @@ TEST_F(SettingsStore, OutOfRangeValuesTakeTheirDefaultsAndStayStoredUntilTheNext
          },
          [](auto&, auto&) {}},
         {"", [](auto& s, auto& g) { s = {0, 1, 0, 2, {0, 0, 0}, true}; g = {0, 0, 0, 0, -5}; }, [](auto&, auto&) {}},
+        // The settings screen's last multisampling option stores 16.
+        {"", [](auto&, auto& g) { g.AntiAliasing = 16; }, [](auto&, auto&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.member ? c.member : "in range");
