@@ -226,7 +226,9 @@ struct Defaults {
     std::string wallMaterial = "Wallpaper", ceilingMaterial = "Ceiling", stairMaterial = "DarkWood";
     std::map<std::string, std::string> floorMaterials = {
         {"Wood", "FloorBoards"}, {"Carpet", "Carpet"}, {"Stone", "Stone"}, {"Tiles", "Tiles"}};
-    double doorWidth = 1.2, doorHeight = 2.1;
+    // Doors wide and high enough for the navmesh agents (radius 0.5, eroded to 0.6 m by the
+    // 0.15 m cells; height 2): narrower or lower ones cut the navmesh between rooms.
+    double doorWidth = 1.6, doorHeight = 2.3;
     double windowWidth = 1.0, windowHeight = 1.2, windowSill = 0.9;
 };
 
