@@ -65,6 +65,8 @@ TEST(HouseBuilder, RefusesFaultyDescriptionsNamingFileAndPlace) {
          "rooms[0] \"A\".furniture[0].at: outside its room"},
         {"/rooms/0/colour", "red", "rooms[0] \"A\": unknown field 'colour'"},
         {"/floors/0/height", "tall", "floors[0] \"G\".height: must be a number"},
+        {"/floors/1/height", 1e9, "floors[1] \"U\".height: out of range"},
+        {"/rooms/1/rect", {4, 0, 0.2, 6}, "rooms[1] \"B\".rect: no wider than its walls"},
         {"/rooms/1/floor", "Cellar", "rooms[1] \"B\".floor: unknown floor 'Cellar'"},
         {"/rooms/1/tag", "Grass", "rooms[1] \"B\".tag: unknown floor tag 'Grass'"},
         {"/rooms/1/wallMaterial", "Chrome", "rooms[1] \"B\".wallMaterial: unknown material 'Chrome'"},
