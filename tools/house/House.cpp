@@ -24,6 +24,7 @@ constexpr double kRailHeight = 1.0;
 constexpr double kRailThickness = 0.06;
 constexpr double kEyeHeight = 1.6;
 constexpr double kProbe = 0.3;  // how far past either end of a staircase there must be floor
+constexpr double kFar = 10000;  // metres: anything beyond is a typing error, not a house
 
 const char* const kFloorTags[] = {"Wood", "Carpet", "Stone", "Tiles"};
 const char* const kSides[] = {"south", "north", "west", "east"};
@@ -71,7 +72,9 @@ public:
     double Num(const char* key) const {
         Node n = At(key);
         if (!n._j->is_number()) n.Fail("must be a number");
-        return n._j->get<double>();
+        double v = n._j->get<double>();
+        if (std::fabs(v) > kFar) n.Fail("out of range (a house fits within " + std::to_string(static_cast<int>(kFar)) + " m)");
+        return v;
     }
     double Num(const char* key, double fallback) const { return Has(key) ? Num(key) : fallback; }
     double Positive(const char* key, double fallback) const {
@@ -103,7 +106,11 @@ public:
         if (!a.is_array() || a.size() != count || !std::all_of(a.begin(), a.end(), [](const json& e) { return e.is_number(); }))
             n.Fail("must be a list of " + std::to_string(count) + " numbers");
         std::vector<double> out;
-        for (const auto& e : a) out.push_back(e.get<double>());
+        for (const auto& e : a) {
+            double v = e.get<double>();
+            if (std::fabs(v) > kFar) n.Fail("out of range (a house fits within " + std::to_string(static_cast<int>(kFar)) + " m)");
+            out.push_back(v);
+        }
         return out;
     }
     // The elements of an optional list, each placed as `key[i] "name"`.
@@ -226,7 +233,9 @@ struct Defaults {
     std::string wallMaterial = "Wallpaper", ceilingMaterial = "Ceiling", stairMaterial = "DarkWood";
     std::map<std::string, std::string> floorMaterials = {
         {"Wood", "FloorBoards"}, {"Carpet", "Carpet"}, {"Stone", "Stone"}, {"Tiles", "Tiles"}};
-    double doorWidth = 1.2, doorHeight = 2.1;
+    // Doors wide and high enough for the navmesh agents (radius 0.5, eroded to 0.6 m by the
+    // 0.15 m cells; height 2): narrower or lower ones cut the navmesh between rooms.
+    double doorWidth = 1.6, doorHeight = 2.3;
     double windowWidth = 1.0, windowHeight = 1.2, windowSill = 0.9;
 };
 
@@ -401,6 +410,8 @@ private:
             CheckUniquePart(n, r.name);
             r.floor = FloorIndex(n, "floor");
             r.rect = ReadRect(n);
+            if (std::min(r.rect.x1 - r.rect.x0, r.rect.z1 - r.rect.z0) <= _d.wallThickness + kEps)
+                n.At("rect").Fail("no wider than its walls (" + Fmt(_d.wallThickness) + ")");
             r.tag = n.Text("tag", "Wood");
             if (std::none_of(std::begin(kFloorTags), std::end(kFloorTags), [&](const char* t) { return r.tag == t; }))
                 n.At("tag").Fail("unknown floor tag '" + r.tag + "' (Wood, Carpet, Stone or Tiles)");
