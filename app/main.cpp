@@ -15,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     }
     std::string scene = opts.GetOr("scene", kDefaultScene);
     if (SceneManager::ScenePath(scene).empty())
-        return Fail(2, "unknown scene '" + scene + "' (no content/scenes/" + scene + ".json)");
+        return Fail(2, SceneLoader::MissingSceneMessage(scene));
     wo.options = opts;
 
     World world(std::move(wo));

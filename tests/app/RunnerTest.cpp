@@ -112,7 +112,7 @@ TEST_F(Runner, ValuesThatDoNotParseOrAreOutOfRangeExitTwoNamingTheRange) {
         {{"--screenshot", dir.string()}, "it needs a file name"},
         {{"--screenshot", (dir / "missing" / "shot.png").string()}, "which is not a folder"},
         {{"--screenshot", (dir / "shot.png").string(), "--frames", "0"}, "--frames 0 draws none"},
-        {{"--scene", "NoSuchScene"}, "unknown scene 'NoSuchScene'"},
+        {{"--scene", "NoSuchScene"}, "Scene 'NoSuchScene' couldn't be loaded: there is no scenes/NoSuchScene.json (content folder"},
     };
     for (const Case& c : cases) {
         std::string shown;
