@@ -1,5 +1,7 @@
 #include "CameraBattery.h"
 
+#include "core/RequiredReferences.h"
+
 #include "flow/GameManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -14,6 +16,12 @@ void CameraBattery::Reflect(TypeBuilder<CameraBattery>& t) {
         .Field("img_BatteryPermanentDamage", &CameraBattery::img_BatteryPermanentDamage)
         .Field("canvas", &CameraBattery::canvas)
         .Field("text", &CameraBattery::text);
+}
+
+void CameraBattery::Start() {
+    RequireReferences(this, {{"img_BatteryCharge", img_BatteryCharge},
+                             {"img_BatteryPermanentDamage", img_BatteryPermanentDamage},
+                             {"canvas", canvas}});
 }
 
 void CameraBattery::SetBattery(float charge, float damged) {

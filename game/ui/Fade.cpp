@@ -1,5 +1,7 @@
 #include "Fade.h"
 
+#include "core/RequiredReferences.h"
+
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Image.h"
 
@@ -33,6 +35,8 @@ void Fade::FadeSetting(bool fadein, float time, Color c) {
     }
     // Assets are reference-counted: the old overlay's go with it, nothing more to release.
 }
+
+void Fade::Start() { RequireReferences(this, {{"img_fade", img_fade}}); }
 
 void Fade::FadeStart(bool fadein, float time, Color c) {
     DontDestroyOnLoad(gameObject());
