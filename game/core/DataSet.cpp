@@ -32,14 +32,15 @@ void GameDifficulty::Reflect(TypeBuilder<GameDifficulty>& t) {
 }
 
 // NonCastLight has no layer of its own: it stays 0.
-LayerSet::LayerSet()
-    : Object(ResolveLayer("Object")),
-      OverlayObject(ResolveLayer("OverlayObject")),
-      ObjectNonCollsion(ResolveLayer("ObjectNonCollsion")),
-      NonDraw(ResolveLayer("NonDraw")),
-      Ghost(ResolveLayer("Ghost")),
-      Default(ResolveLayer("Default")),
-      Soul(ResolveLayer("Soul")) {}
+LayerSet::LayerSet() {
+    Object = ResolveLayer("Object");
+    OverlayObject = ResolveLayer("OverlayObject");
+    ObjectNonCollsion = ResolveLayer("ObjectNonCollsion");
+    NonDraw = ResolveLayer("NonDraw");
+    Ghost = ResolveLayer("Ghost");
+    Default = ResolveLayer("Default");
+    Soul = ResolveLayer("Soul");
+}
 
 bool LayerSet::IsObject(int32_t layer) const { return layer == Object || layer == ObjectNonCollsion; }
 
