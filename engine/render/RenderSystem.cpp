@@ -356,7 +356,6 @@ void RenderSystem::OnRender() {
         Screen::height = _height;
     }
     if (!RenderFrame()) return;
-    _drewFrame = true;
     if (!_offscreen) {
         PresentToWindow();
         SDL_GL_SwapWindow(static_cast<SDL_Window*>(_window));
