@@ -25,11 +25,11 @@ std::string CheckDataFolder(const std::string& value) {
     Options::Register({"language", "LANG", "system language to report (ja, ko, en, ... or ja_JP.UTF-8)", {}});
     Options::Register({"offline", "", "the internet is not reachable (online services fail)", {}});
     Options::Register({"online-config", "FILE", "online stand-in configuration (default content/online.json)", {}});
-    Options::Register({"ads", "MODE", "rewarded-ad stand-in: fill, nofill, failshow", {"fill", "nofill", "failshow"}});
+    Options::Register({"ads", "MODE", "rewarded-ad stand-in: ads load, never load, or fail to show", {"fill", "nofill", "failshow"}});
     Options::Register(OptionSpec::Number("ads-delay", "SECONDS", "rewarded-ad stand-in: seconds until a load answers", 0,
                                          std::numeric_limits<double>::infinity()));
-    Options::Register({"sign-in", "RESULT", "sign-in stand-in: success or fail", {"success", "fail"}});
-    Options::Register({"update", "MODE", "in-app update stand-in: none, available, unknown, inprogress, error",
+    Options::Register({"sign-in", "RESULT", "game-services sign-in stand-in result", {"success", "fail"}});
+    Options::Register({"update", "MODE", "in-app update stand-in answer",
                        {"none", "available", "unknown", "inprogress", "error"}});
     return true;
 }();

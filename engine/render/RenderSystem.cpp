@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <stb/stb_image_write.h>
 #include <thread>
 
@@ -50,7 +49,7 @@ std::string CheckScreenshotPath(const std::string& value) {
 std::string CheckQualityLevel(const std::string& value) {
     long long n = 0;
     const long long count = static_cast<long long>(QualitySettings::levels().size());
-    if (Options::ParseInteger(value, n) && n < count) return "";
+    if (Options::ParseInteger(value, n) && n >= 0 && n < count) return "";
     return "must be a whole number from 0 to " + std::to_string(count - 1) + " (content/quality.json), not '" + value + "'";
 }
 
@@ -66,13 +65,13 @@ std::string CheckFrameRate(const std::string& value) {
     Options::Register(OptionSpec::Integer("height", "PIXELS", "height of the window or offscreen image (default 720)",
                                           kMinImageSize, kMaxImageSize));
     Options::Register({"fullscreen", "", "start in a full-screen window", {}});
-    OptionSpec quality = OptionSpec::Integer("quality", "LEVEL", "quality level index (content/quality.json)", 0,
-                                             std::numeric_limits<double>::infinity());
+    // The level count comes from content, read when the option is checked rather than here.
+    OptionSpec quality{"quality", "LEVEL", "quality level index, 0 to the last level of content/quality.json", {}};
     quality.check = CheckQualityLevel;
     Options::Register(quality);
-    Options::Register(OptionSpec::Integer("vsync", "N", "vertical-sync count (0 off)", 0, 4));
+    Options::Register(OptionSpec::Integer("vsync", "N", "vertical-sync count; 0 for off", 0, 4));
     Options::Register({"msaa", "N", "multisample count", {"0", "2", "4", "8"}});
-    OptionSpec fps = OptionSpec::Integer("fps", "N", "target frame rate when vertical sync is off (-1 unlimited)", -1, 1000);
+    OptionSpec fps = OptionSpec::Integer("fps", "N", "target frame rate when vertical sync is off; -1 for unlimited", -1, 1000);
     fps.check = CheckFrameRate;
     Options::Register(fps);
     return true;
@@ -357,7 +356,6 @@ void RenderSystem::OnRender() {
         Screen::height = _height;
     }
     if (!RenderFrame()) return;
-    _drewFrame = true;
     if (!_offscreen) {
         PresentToWindow();
         SDL_GL_SwapWindow(static_cast<SDL_Window*>(_window));

@@ -172,6 +172,23 @@ TEST_F(RenderTest, ScreenshotIsTheFrameDrawnAndNeedsOne) {
     EXPECT_EQ(error, std::strerror(ENOSPC));
 }
 
+TEST_F(RenderTest, TargetThatCannotBeMadeLeavesNoPictureAndFailsTheRun) {
+    ASSERT_TRUE(renderer().EnableOffscreen(32, 16)) << RenderSystem::fatalMessage();
+    MakeCamera({0, 0, -5})->GetComponent<Camera>()->backgroundColor = Color(1, 1, 1);
+    world->Step();
+    ASSERT_EQ(renderer().ReadPixels().width, 32);
+    // Past every OpenGL's largest renderbuffer: the storage is refused, nothing is allocated.
+    renderer().EnableOffscreen(100000, 100000);
+    world->Step();
+    EXPECT_TRUE(RenderSystem::fatalError());
+    EXPECT_NE(RenderSystem::fatalMessage().find("100000x100000 render target cannot be created"), std::string::npos);
+    EXPECT_TRUE(world->quitRequested());
+    EXPECT_EQ(renderer().ReadPixels().width, 0);  // the white frame before is not passed off as this one
+    std::string error;
+    EXPECT_FALSE(renderer().SaveScreenshot("/dev/null", error));
+    RenderSystem::ClearFatalError();
+}
+
 // Each draw gets a shader built for what it needs; this row of boxes needs most of them, under
 // every fog mode, with more lights in view than reach any one box.
 TEST_F(RenderTest, EveryShaderFeatureDrawsAndLightsReachOnlyWhatTheyTouch) {
