@@ -66,7 +66,7 @@ public:
     float GrabGetDistance = 1.0f;  // not used
     float GrabThrowForce = 20.0f;
     float GrabTimeout = 0.3f;  // s
-    exposure::LayerMask GrabLayer;  // layers 0..4 unless configured
+    exposure::LayerMask GrabLayer = 0b11111;  // layers 0..4 unless configured
     exposure::Ref<exposure::Transform> RespawnPosition;
     exposure::Ref<ItemPoint> itemPoint;
 
@@ -124,6 +124,31 @@ private:
     float rayTimeOut = 0.0f;
     bool isExpand = false;
     float timeOutFunc = 0.0f;  // real seconds
+    exposure::Ref<exposure::PlayerInput> _playerInput;
+    exposure::Ref<exposure::GameObject> _mainCamera;
+    float _footVolume = -1.0f;  // last footstep volume given to the audio manager
+    float _airTime = 0.0f;      // s without ground, for the fall-out rule
+    bool _groundContact = false;  // the mover touched walkable ground this frame
+
+    PlayerEvent* Player() const;
+    void MenuKeys();
+    void GroundedCheck();
+    void JumpAndGravity();
+    void Sit();
+    void Move();
+    void JudgePlayerEvent(float targetSpeed);
+    void CameraMovement();
+    void HeadBump();
+    void InteractionRay();
+    void Grab();
+    void GrabFuntion();
+    void Wheel();
+    void Items();
+    void FallOutCheck();
+    void CameraRotation();
+    void SetBobbing(MovementState state, bool force);
+    void SetFootVolume(float volume);
+    exposure::Sequence SpawnCroutine(float deadTime, std::function<void()> action);
 };
 
 // Lets the player's capsule push loose physics props.

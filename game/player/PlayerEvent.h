@@ -4,6 +4,7 @@
 // nearby monster with its heartbeat, the stance's noise for the ghost, the play timer, and the
 // chain faint → death → chances → last chance → respawn → return to the title.
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "core/SingletonBehaviour.h"
@@ -117,6 +118,8 @@ private:
     void AroundMonster();
     void CheckHoldOnBreath();
     void CameraBattery();
+    // Plays the death painting for `white` (the ghost) or the black ghost, then `end`.
+    void DeadScenePaintThen(bool white, std::function<void()> end);
     exposure::Ref<CameraController> _cameraController;
     exposure::Ref<VantorInputs> _input;
     exposure::Ref<exposure::AudioSource> _source;

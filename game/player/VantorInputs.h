@@ -73,4 +73,7 @@ public:
 
     void OnApplicationFocus(bool hasFocus) override;
     void SetCursorState(bool newState);
+
+private:
+    void Request(void (VantorInputs::*setter)(bool), exposure::InputValue value);
 };
