@@ -17,6 +17,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animation.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/SceneLoader.h"
 #include "flow/EventManager.h"
 #include "flow/GameManager.h"
@@ -154,6 +155,8 @@ struct PlayerHouse {
         rig->SetLayer(kPlayerLayer);
         GameObject* pitchObject = tw.Create("PitchTarget", rig);
         pitch = pitchObject->transform();
+        pitchObject->SetTag("MainCamera");
+        pitchObject->AddComponent<Camera>();
         GameObject* grab = tw.Create("GrabPoint", pitchObject);
         grab->transform()->SetLocalPosition(Vector3(0, -0.3f, 0.8f));
         GameObject* motion = tw.Create("CameraMotion", pitchObject);
