@@ -1,14 +1,38 @@
 #pragma once
-// The player's state beside the controller: camera battery, pictures, breath, monster sense,
-// faint, death and the play timer. The members here are the ones the game spine calls; the
-// player's own behaviour arrives with the player work.
+// The player's state beside the controller: the camera battery and its permanent damage, the
+// picture rule that frees souls and the no-signal loss rule, breath holding, the sense of a
+// nearby monster with its heartbeat, the stance's noise for the ghost, the play timer, and the
+// chain faint → death → chances → last chance → respawn → return to the title.
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "core/SingletonBehaviour.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
+#include "player/VideoType.h"
 
+namespace exposure {
+class AudioSource;
+}  // namespace exposure
 struct PlayTimerQuery;
+class CameraController;
+class DeadScene;
+class FirstPersonController;
+class VantorInputs;
+
+// What the player is doing, as far as noise goes.
+enum class EnumPlayerEvent { HoldOnBreath, Idle, Sit, Walk, Jump, Run };
+EXPOSURE_ENUM(EnumPlayerEvent, "HoldOnBreath", "Idle", "Sit", "Walk", "Jump", "Run")
+
+// A stance and the radius of its noise (m).
+struct StructPlayerEvent {
+    static void Reflect(exposure::TypeBuilder<StructPlayerEvent>& t);
+    StructPlayerEvent() = default;
+    StructPlayerEvent(EnumPlayerEvent e, float d) : s_event(e), s_distance(d) {}
+    EnumPlayerEvent s_event = EnumPlayerEvent::Idle;
+    float s_distance = 0.0f;
+};
 
 // A newer player replaces the registered one (which is destroyed).
 class PlayerEvent : public SingletonBehaviour<PlayerEvent, DuplicatePolicy::ReplaceOld> {
@@ -18,20 +42,87 @@ public:
     // Resets the player's equipment and HUD.
     static inline exposure::Action<> Action_Init;
 
-    bool isDead = false;
+    bool isDead = false;     // out of play: dead, fainted, scripted scene, before the main game
+    bool showVideo = false;  // a detector video shows (set by the camera)
+
+    std::vector<StructPlayerEvent> s_PlayerEvent{
+        {EnumPlayerEvent::HoldOnBreath, 0.0f}, {EnumPlayerEvent::Idle, 1.0f}, {EnumPlayerEvent::Sit, 2.0f},
+        {EnumPlayerEvent::Walk, 3.0f},         {EnumPlayerEvent::Run, 4.0f},  {EnumPlayerEvent::Jump, 5.0f}};
+    float EventTimeOver = 0.5f;  // s before a steady stance makes noise again
+    float _apply_EventTimeOver = 0.0f;
+    float m_EstimateDistance = 10.0f;  // m of path within which a monster is sensed
+    bool m_isPlaying = false;
+    bool CanHoldOnBreath = true;
+    float holdOnBreathTimeOut = 8.0f;   // s, full breath
+    float _holdOnBreathTimeOut = 8.0f;  // s, breath left
+    exposure::LayerMask FlashDisturbeObject;
+    bool cameraEquipState = false;
+    float cam_UsePerSec = 0.1f;  // battery per second while raised
+    float cam_TakePicture = 15.0f;
     float camBattery = 100.0f;
+    float cam_PermanentDamageRate = 0.3f;
     float camPermanentDamage = 0.0f;
     float Timer = 0.0f;  // real seconds since the main game started
+    float flashTimeout = 0.0f;
+    bool lastChace = false;
+    bool playedInputHold = false;
+    bool playedUninputHold = false;
+    bool _holdOnBreath = false;
+    float gaspTime = 100.0f;
+    bool playedBreathSound = false;
+    float t = 0.0f;
+    EnumPlayerEvent _previous_playerEvent = EnumPlayerEvent::Idle;
+    float BatteryDelayDelta = 0.1f;
 
     void Awake() override;
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 
-    exposure::Vector3 GetPosition() const;
-    // Faints and wakes the player, then runs `action`.
+    // Noise of the current stance (the controller, every grounded frame).
+    void PlayerEventSound(EnumPlayerEvent _event);
+    float GetDistaceFromPlayerEvent(EnumPlayerEvent e) const;
+    // Camera and flashlight.
+    bool CameraEquip();
+    void SetCameraUnEquip();
+    void CameraTakePicture();
+    void BatteryRecovery();
+    bool FlashLightEquip(bool active);
+    void ShowVideo(VideoType type);
+    // Faint, death and respawn.
     void PlayerFaint(std::function<void()> action);
+    void PlayerDeadSecene(bool white);
+    void LastChance(bool white);
+    void GoTitleAfterDead(bool white);
+    void DeadScenePaint(bool white);
+    void Spawn();
+    void ShowText();
+    void Init();
+    // Heartbeat: the handler of the hub's monster-proximity broadcast.
+    void PlayHeartSound(float _pitch);
+    // Position, view and the controller's forwards.
+    exposure::Vector3 GetPosition() const;
+    float GetViewHeight() const;
+    bool GetHoldOnBreath() const { return _holdOnBreath; }
+    void SetPostition(exposure::Vector3 position);
+    void SetRotation(exposure::Quaternion rotation);
+    exposure::Vector2 GetRotationCameraView() const;
+    void SetCameraView(exposure::Vector2 vector2);
     void StopPlayerAnimation();
+    void GrabOff();
+    void DestroyGrabedItem();
+    void SetDefault();
 
 private:
     void AnswerPlayTimer(PlayTimerQuery& query);
+    void AroundMonster();
+    void CheckHoldOnBreath();
+    void CameraBattery();
+    // Plays the death painting for `white` (the ghost) or the black ghost, then `end`.
+    void DeadScenePaintThen(bool white, std::function<void()> end);
+    exposure::Ref<CameraController> _cameraController;
+    exposure::Ref<VantorInputs> _input;
+    exposure::Ref<exposure::AudioSource> _source;
+    exposure::Ref<FirstPersonController> _controller;
+    exposure::Ref<DeadScene> _deadScene;
 };

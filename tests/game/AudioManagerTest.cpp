@@ -292,12 +292,16 @@ TEST(AudioManager, TemplateHasEveryNameTheGamePlays) {
     AudioManager* am = AudioManager::instance.get();
     ASSERT_EQ(am->BgmSources.size(), 2u);
     am->PlayBGMSound("AmbientScary");
-    for (const char* name : {"Sigh", "GhostBlack", "ScaryImpact1", "DeepAmbient", "CameraShutter", "CameraUnequip", "GhostScream"})
+    for (const char* name : {"Sigh", "GhostBlack", "ScaryImpact1", "DeepAmbient", "CameraShutter", "CameraUnequip", "GhostScream",
+                             "CameraEquip", "LightOnOff", "GrabItem", "Gasp", "GaspRelief"})
         am->PlayEffectiveSound(name, 1.0f, true);
     am->PlayUISound("Hint", 1.0f);
     am->PlayUISound("Check", 1.0f);
-    am->PlayFootSound("Untagged", false);
-    am->PlayFootSound("Untagged", true);
+    am->PlayUISound("Beep", 1.0f);
+    for (const char* ground : {"Untagged", "Wood", "Carpet", "Stone", "Tiles"}) {
+        am->PlayFootSound(ground, false);
+        am->PlayFootSound(ground, true);
+    }
     EXPECT_EQ(tw.log().Count("없습니다"), 0);
     for (const auto& s : am->effectiveSource) {
         ASSERT_TRUE(s->clip);

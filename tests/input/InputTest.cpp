@@ -146,7 +146,8 @@ TEST(PlayerInputMessages, MouseDeltaAndWheelLastOneFrame) {
     p.input.Scroll({0, 1});
     p.tw.Step();
     ASSERT_FALSE(p.rx->looks.empty());
-    EXPECT_EQ(p.rx->looks.back(), Vector2(4, -2));
+    // Scaled, and y turned round: moving the mouse up looks up (a negative pitch step).
+    EXPECT_EQ(p.rx->looks.back(), Vector2(0.08f, 0.04f));
     EXPECT_EQ(p.rx->wheel.back(), 1.0f);
     p.tw.Step();
     EXPECT_EQ(p.rx->looks.back(), Vector2(0, 0));
@@ -154,7 +155,7 @@ TEST(PlayerInputMessages, MouseDeltaAndWheelLastOneFrame) {
     // The right stick looks at a steady rate while held.
     p.input.SetGamepadStick(false, {1, 0});
     p.tw.Step();
-    EXPECT_EQ(p.rx->looks.back(), Vector2(12, 0));
+    EXPECT_EQ(p.rx->looks.back(), Vector2(0.5f, 0));
 }
 
 TEST(PlayerInputMessages, DisabledPlayerInputSendsNothing) {
