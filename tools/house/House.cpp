@@ -302,7 +302,7 @@ public:
         : _file(file), _name(std::move(name)), _options(options), _root(&doc, "", &_file) {}
 
     BuildResult Run() {
-        _root.Keys({"settings", "defaults", "floors", "rooms", "stairs", "spawn", "respawn"});
+        _root.Keys({"settings", "defaults", "floors", "rooms", "stairs", "spawn", "respawn", "templates"});
         ReadDefaults();
         ReadFloors();
         ReadRooms();
@@ -551,6 +551,19 @@ private:
     }
     std::vector<ojson>& Placed(const Room& r) { return _placed[r.name]; }
 
+    // Objects of the whole scene that stand nowhere in particular (the audio manager, the HUD,
+    // the game's managers): templates at the root, in the order listed.
+    void SceneTemplates() {
+        for (const Node& n : _root.List("templates")) {
+            n.Keys({"template", "name"});
+            std::string t = n.Name("template");
+            CheckAsset(n.At("template"), "prefabs", t, "template");
+            ojson o = {{"template", "Prefabs/" + t}};
+            if (n.Has("name")) o["name"] = n.Name("name");
+            _points.push_back(o);
+        }
+    }
+
     void ReadStairs() {
         for (const Node& n : _root.List("stairs")) {
             n.Keys({"name", "from", "to", "rect", "up", "tag", "material", "rails"});
@@ -791,7 +804,7 @@ private:
     void Point(const char* key, const char* name, bool respawn) {
         Node n = _root.At(key);
         if (respawn) n.Keys({"room", "at", "yaw"});
-        else n.Keys({"room", "at", "yaw", "pitch", "camera"});
+        else n.Keys({"room", "at", "yaw", "pitch", "camera", "template"});
         std::string roomName = n.Text("room");
         auto it = std::find_if(_rooms.begin(), _rooms.end(), [&](const Room& r) { return r.name == roomName; });
         if (it == _rooms.end()) n.At("room").Fail("unknown room '" + roomName + "'");
@@ -802,6 +815,13 @@ private:
         o["position"] = Vec(p[0], p[1], p[2]);
         o["rotation"] = Vec(0, yaw, 0);
         _points.push_back(o);
+        if (!respawn && n.Has("template")) {
+            // Whoever walks the house (the player rig) stands at the spawn point.
+            if (n.Bool("camera", false)) n.At("camera").Fail("a spawn with a template brings its own view");
+            std::string t = n.Name("template");
+            CheckAsset(n.At("template"), "prefabs", t, "template");
+            _points.push_back({{"template", "Prefabs/" + t}, {"position", Vec(p[0], p[1], p[2])}, {"rotation", Vec(0, yaw, 0)}});
+        }
         if (!respawn && n.Bool("camera", false)) {
             // A stand-in view from the spawn point until the scene has a player.
             _points.push_back({{"name", "PlayerCamera"},
@@ -824,6 +844,7 @@ private:
         for (const Stairs& s : _stairs) BuildStairs(s);
         if (_root.Has("spawn")) Point("spawn", "PlayerSpawn", false);
         if (_root.Has("respawn")) Point("respawn", "Respawn", true);
+        SceneTemplates();
 
         ojson scene;
         if (_root.Has("settings")) {
