@@ -5,6 +5,7 @@
 // load, no window, a screenshot, recording or report that cannot be written, a damaged input
 // recording), 2 a bad option (among them a file to replay that does not exist, or one to
 // write in a folder that does not).
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -75,15 +76,22 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
-// A replay runs as its recording was made; a setting this run names itself wins, with a
-// warning, since the replay will then not match.
-std::string Recorded(const Options& opts, const char* option, const std::string& recorded, const std::string& fallback) {
-    auto given = opts.Get(option);
-    if (!given) return recorded.empty() ? fallback : recorded;
-    if (!recorded.empty() && *given != recorded)
-        Log::Warning("--{} {} is not the recording's {}, so the replay will not match the recorded run", option, *given,
-                     recorded);
-    return *given;
+// A replay runs as its recording was made; a setting the command line names itself wins, with
+// a warning when it differs, since the replay will then not match the recorded run.
+void WarnUnlikeRecording(const Options& opts, const InputRecording::Header& recorded) {
+    auto warn = [&](const char* option, bool differs, const std::string& was) {
+        if (opts.Has(option) && differs)
+            Log::Warning("--{} {} is not the recording's {}, so the replay will not match the recorded run", option,
+                         opts.GetOr(option, ""), was);
+    };
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    warn("scene", lower(opts.GetOr("scene", "")) != lower(recorded.scene), recorded.scene);
+    warn("seed", opts.GetInteger("seed", 0) != recorded.seed, std::to_string(recorded.seed));
+    warn("platform", opts.GetOr("platform", "") != recorded.platform, recorded.platform);
+    warn("dt", static_cast<float>(opts.GetNumber("dt", 0)) != recorded.frameTime, fmt::format("{}", recorded.frameTime));
 }
 
 }  // namespace
@@ -105,10 +113,8 @@ int main(int argc, char** argv) {
         replay = std::make_shared<InputRecording>();
         if (!InputRecording::Load(*file, *replay, error)) return Fail(1, error);
     }
-    const InputRecording::Header recorded = replay ? replay->header : InputRecording::Header{"", 0, "", 0};
-
     WorldOptions wo;
-    wo.platform = Recorded(opts, "platform", recorded.platform, "desktop");
+    wo.platform = opts.GetOr("platform", replay ? replay->header.platform : "desktop");
     wo.headless = opts.Has("headless");
     if (!wo.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::cerr << "exposure: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open.\n"
@@ -116,14 +122,10 @@ int main(int argc, char** argv) {
                      "  build/release/app/exposure --headless --scene RenderDemo --frames 120 --screenshot shot.png\n";
         return 1;
     }
-    // Values were checked by Parse; the recording's by its reader.
+    // Values were checked by Parse, the recording's by its reader.
     const bool recordedTimes = replay && !opts.Has("dt");
-    if (replay) {
-        Recorded(opts, "dt", fmt::format("{}", recorded.frameTime), "");
-        Recorded(opts, "seed", std::to_string(recorded.seed), "");
-    }
-    wo.frameTime = recordedTimes ? recorded.frameTime : static_cast<float>(opts.GetNumber("dt", wo.frameTime));
-    wo.seed = replay && !opts.Has("seed") ? recorded.seed : static_cast<uint32_t>(opts.GetInteger("seed", wo.seed));
+    wo.frameTime = recordedTimes ? replay->header.frameTime : static_cast<float>(opts.GetNumber("dt", wo.frameTime));
+    wo.seed = replay && !opts.Has("seed") ? replay->header.seed : static_cast<uint32_t>(opts.GetInteger("seed", wo.seed));
     long long frameLimit = opts.GetInteger("frames", -1);
     double secondsLimit = opts.GetNumber("seconds", -1);
     const std::string screenshot = opts.GetOr("screenshot", "");
@@ -135,7 +137,8 @@ int main(int argc, char** argv) {
     if (auto logFile = opts.Get("log")) {
         if (!Log::OpenFile(*logFile, &error)) return Fail(2, "cannot open the log file '" + *logFile + "': " + error);
     }
-    std::string scene = Recorded(opts, "scene", recorded.scene, kDefaultScene);
+    if (replay) WarnUnlikeRecording(opts, replay->header);
+    std::string scene = opts.GetOr("scene", replay ? replay->header.scene : kDefaultScene);
     if (SceneManager::ScenePath(scene).empty())
         return Fail(2, "unknown scene '" + scene + "' (no content/scenes/" + scene + ".json)");
     wo.options = opts;
