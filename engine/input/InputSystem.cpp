@@ -233,8 +233,11 @@ void InputSystem::Change(const std::string& resource, const InputActionMap& map,
         a.value = {pressed ? 1.0f : 0.0f, 0};
         (pressed ? a.pressedThisFrame : a.releasedThisFrame) = true;
     } else {
-        if (v.x == a.value.x && v.y == a.value.y) return;
         bool active = v.sqrMagnitude() > 0.0f;
+        // A held value (a stick pushed, a key of a composite down, a mouse moving) is sent every
+        // frame, so a steady stick keeps turning and two equal mouse deltas both count; its
+        // return to zero is sent once.
+        if (!active && !a.pressed) return;
         a.pressedThisFrame = active && !a.pressed;
         a.releasedThisFrame = !active && a.pressed;
         a.value = v;
