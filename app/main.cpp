@@ -2,17 +2,24 @@
 // benchmarks and the autoplay bot.
 //
 // Exit codes: 0 a run that ended normally, 1 a content or run failure (a scene that does not
-// load, no window, a screenshot that cannot be written), 2 a bad option.
+// load, no window, a screenshot, recording or report that cannot be written, a damaged input
+// recording), 2 a bad option (among them a file to replay that does not exist, or one to
+// write in a folder that does not).
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
+#include "engine/input/InputRecording.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/SceneLoader.h"
@@ -27,6 +34,20 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // A headless run with no limit of its own stops here.
 constexpr long long kHeadlessFrames = 600;
 
+std::string CheckFileToRead(const std::string& value) {
+    std::error_code ec;
+    if (value.empty()) return "needs a file name";
+    if (std::filesystem::is_directory(value, ec)) return "names the folder '" + value + "'; it needs a file";
+    if (!std::filesystem::exists(value, ec)) return "names '" + value + "', which does not exist";
+    return "";
+}
+
+OptionSpec FileOption(std::string name, std::string help, std::function<std::string(const std::string&)> check) {
+    OptionSpec spec{std::move(name), "FILE", std::move(help), {}};
+    spec.check = std::move(check);
+    return spec;
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
     Options::Register({"headless", "", "run without a window, at a fixed frame time", {}});
     Options::Register({"scene", "NAME", "the scene to load (content/scenes/NAME.json)", {}});
@@ -37,6 +58,13 @@ constexpr long long kHeadlessFrames = 600;
         OptionSpec::Number("dt", "SECONDS", "fixed frame time of a headless run (default 1/60)", 0, 1, true));
     Options::Register({"platform", "NAME", "run as the desktop player or in phone mode", {"desktop", "phone"}});
     Options::Register({"log", "FILE", "also write the log to FILE", {}});
+    Options::Register(FileOption("record-input", "write every action value the game receives to FILE (JSON lines)",
+                                 Options::CheckFileToWrite));
+    Options::Register(FileOption("replay-input",
+                                 "feed the game the action values recorded in FILE instead of the devices; the run "
+                                 "takes the recording's scene, seed, platform, frame times and length unless told",
+                                 CheckFileToRead));
+    Options::Register(FileOption("report", "write a JSON report of the run to FILE when it ends", Options::CheckFileToWrite));
     Options::Register({"help", "", "show this help", {}});
     return true;
 }();
@@ -47,6 +75,24 @@ constexpr const char* kDefaultScene = "RenderDemo";
 int Fail(int code, const std::string& message) {
     std::cerr << "exposure: " << message << "\n";
     return code;
+}
+
+// A replay runs as its recording was made; a setting the command line names itself wins, with
+// a warning when it differs, since the replay will then not match the recorded run.
+void WarnUnlikeRecording(const Options& opts, const InputRecording::Header& recorded) {
+    auto warn = [&](const char* option, bool differs, const std::string& was) {
+        if (opts.Has(option) && differs)
+            Log::Warning("--{} {} is not the recording's {}, so the replay will not match the recorded run", option,
+                         opts.GetOr(option, ""), was);
+    };
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    warn("scene", lower(opts.GetOr("scene", "")) != lower(recorded.scene), recorded.scene);
+    warn("seed", opts.GetInteger("seed", 0) != recorded.seed, std::to_string(recorded.seed));
+    warn("platform", opts.GetOr("platform", "") != recorded.platform, recorded.platform);
+    warn("dt", static_cast<float>(opts.GetNumber("dt", 0)) != recorded.frameTime, fmt::format("{}", recorded.frameTime));
 }
 
 }  // namespace
@@ -63,8 +109,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::shared_ptr<InputRecording> replay;
+    if (auto file = opts.Get("replay-input")) {
+        replay = std::make_shared<InputRecording>();
+        if (!InputRecording::Load(*file, *replay, error)) return Fail(1, error);
+    }
     WorldOptions wo;
-    wo.platform = opts.GetOr("platform", "desktop");
+    wo.platform = opts.GetOr("platform", replay ? replay->header.platform : "desktop");
     wo.headless = opts.Has("headless");
     if (!wo.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::cerr << "exposure: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open.\n"
@@ -72,20 +123,23 @@ int main(int argc, char** argv) {
                      "  build/release/app/exposure --headless --scene RenderDemo --frames 120 --screenshot shot.png\n";
         return 1;
     }
-    // Values were checked by Parse.
-    wo.frameTime = static_cast<float>(opts.GetNumber("dt", wo.frameTime));
-    wo.seed = static_cast<uint32_t>(opts.GetInteger("seed", wo.seed));
+    // Values were checked by Parse, the recording's by its reader.
+    const bool recordedTimes = replay && !opts.Has("dt");
+    wo.frameTime = recordedTimes ? replay->header.frameTime : static_cast<float>(opts.GetNumber("dt", wo.frameTime));
+    wo.seed = replay && !opts.Has("seed") ? replay->header.seed : static_cast<uint32_t>(opts.GetInteger("seed", wo.seed));
     long long frameLimit = opts.GetInteger("frames", -1);
     double secondsLimit = opts.GetNumber("seconds", -1);
-    if (wo.headless && frameLimit < 0 && secondsLimit < 0) frameLimit = kHeadlessFrames;
     const std::string screenshot = opts.GetOr("screenshot", "");
     if (!screenshot.empty() && (frameLimit == 0 || secondsLimit == 0))
         return Fail(2, "--screenshot needs a frame to write, and --" + std::string(frameLimit == 0 ? "frames" : "seconds") +
                            " 0 draws none");
+    if (replay && replay->endFrame >= 0 && frameLimit < 0 && secondsLimit < 0) frameLimit = replay->endFrame;
+    if (wo.headless && frameLimit < 0 && secondsLimit < 0) frameLimit = kHeadlessFrames;
     if (auto logFile = opts.Get("log")) {
         if (!Log::OpenFile(*logFile, &error)) return Fail(2, "cannot open the log file '" + *logFile + "': " + error);
     }
-    std::string scene = opts.GetOr("scene", kDefaultScene);
+    if (replay) WarnUnlikeRecording(opts, replay->header);
+    std::string scene = opts.GetOr("scene", replay ? replay->header.scene : kDefaultScene);
     if (SceneManager::ScenePath(scene).empty())
         return Fail(2, SceneLoader::MissingSceneMessage(scene));
     wo.options = opts;
@@ -99,6 +153,18 @@ int main(int argc, char** argv) {
         renderer = &world.GetSubsystem<RenderSystem>();
         if (!world.options().headless) world.GetSubsystem<InputSystem>();
         if (RenderSystem::fatalError()) return Fail(RenderSystem::fatalIsBadOption() ? 2 : 1, RenderSystem::fatalMessage());
+    }
+    // A recording and a replay both start before the scene loads, so they hold its first frame.
+    InputSystem* input = nullptr;
+    if (replay || opts.Has("record-input")) {
+        input = &world.GetSubsystem<InputSystem>();
+        if (replay && !input->StartReplay(replay, error)) return Fail(1, error);
+        if (auto file = opts.Get("record-input")) {
+            const WorldOptions& run = world.options();
+            InputRecording::Header header{std::filesystem::path(SceneManager::ScenePath(scene)).stem().string(), run.seed,
+                                          run.platform, run.frameTime};
+            if (!input->StartRecording(*file, header, error)) return Fail(1, error);
+        }
     }
     try {
         world.LoadSceneNow(scene);
@@ -114,7 +180,9 @@ int main(int argc, char** argv) {
         if (frameLimit >= 0 && frames >= frameLimit) break;
         if (secondsLimit >= 0 && elapsed >= secondsLimit - 1e-9) break;
         float dt = world.options().frameTime;
-        if (!world.options().headless) {
+        if (recordedTimes) {
+            dt = replay->FrameTimeAt(frames + 1);
+        } else if (!world.options().headless) {
             auto now = Clock::now();
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
@@ -124,16 +192,23 @@ int main(int argc, char** argv) {
         ++frames;
     }
     Log::Info("run ended after {} frames, {:.2f} s of game time", frames, Time::time);
-    if (RenderSystem::fatalError()) {
-        std::cerr << "exposure: " << RenderSystem::fatalMessage() << "\n";
-        return world.exitCode() ? world.exitCode() : 1;
-    }
-    if (renderer && !screenshot.empty()) {
-        if (!renderer->drewFrame()) return Fail(1, "no frame was drawn, so there is no screenshot to write to " + screenshot);
-        if (!renderer->SaveScreenshot(screenshot, error))
-            return Fail(1, "cannot write the screenshot " + screenshot + ": " + error);
-        Log::Info("screenshot written to {}", screenshot);
-    }
-    return world.exitCode();
-}
 
+    int code = world.exitCode();
+    auto failWith = [&](int failure, const std::string& message) {
+        std::cerr << "exposure: " << message << "\n";
+        if (code == 0) code = failure;
+    };
+    if (input && input->recording() && !input->StopRecording(error)) failWith(1, error);
+    if (RenderSystem::fatalError()) {
+        failWith(1, RenderSystem::fatalMessage());
+    } else if (renderer && !screenshot.empty()) {
+        if (!renderer->drewFrame()) failWith(1, "no frame was drawn, so there is no screenshot to write to " + screenshot);
+        else if (!renderer->SaveScreenshot(screenshot, error)) failWith(1, "cannot write the screenshot " + screenshot + ": " + error);
+        else Log::Info("screenshot written to {}", screenshot);
+    }
+    // Last, so that it counts every complaint of the run.
+    if (auto file = opts.Get("report")) {
+        if (!RunReport::Write(*file, RunReport::Build(world.activeScene().name(), frames), error)) failWith(1, error);
+    }
+    return code;
+}

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace exposure {
@@ -17,6 +18,7 @@ struct LogState {
     std::shared_ptr<spdlog::logger> file;
     bool consoleEnabled = true;
     std::vector<LogCapture*> captures;
+    std::array<int64_t, 3> counts{};
 };
 
 LogState& State() {
@@ -45,6 +47,7 @@ spdlog::level::level_enum ToSpd(LogLevel l) {
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
+    ++s.counts[static_cast<size_t>(level)];
     if (s.consoleEnabled) s.console->log(ToSpd(level), "{}", text);
     if (s.file) {
         s.file->log(ToSpd(level), "{}", text);
@@ -78,6 +81,18 @@ void Log::CloseFile() {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.file.reset();
+}
+
+int64_t Log::Count(LogLevel level) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.counts[static_cast<size_t>(level)];
+}
+
+void Log::ResetCounts() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.counts = {};
 }
 
 LogCapture::LogCapture() {

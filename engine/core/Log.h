@@ -3,6 +3,7 @@
 // through a LogCapture.
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ public:
     // Adds a file sink (appending); returns false with a message when it cannot be opened.
     static bool OpenFile(const std::string& path, std::string* error = nullptr);
     static void CloseFile();
+
+    // Lines written at `level` since the process started (or the last ResetCounts), for the
+    // run report. Every line counts, whichever sinks are on.
+    static int64_t Count(LogLevel level);
+    static void ResetCounts();
 };
 
 // Collects every line written while it exists.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -96,6 +97,19 @@ bool Options::ParseNumber(const std::string& text, double& out) {
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     // "nan" and "inf" parse, but no option means them.
     return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(out);
+}
+
+std::string Options::CheckFileToWrite(const std::string& value) {
+    auto isFolder = [](const std::filesystem::path& p) {
+        std::error_code ec;
+        return std::filesystem::is_directory(p, ec);
+    };
+    if (value.empty()) return "needs a file name";
+    std::filesystem::path file(value);
+    if (isFolder(file)) return "names the folder '" + value + "'; it needs a file name";
+    std::filesystem::path folder = file.parent_path();
+    if (!folder.empty() && !isFolder(folder)) return "names a file in '" + folder.string() + "', which is not a folder";
+    return "";
 }
 
 bool Options::Register(OptionSpec spec) {

@@ -56,6 +56,9 @@ public:
     // Reads a whole number or a finite number, strictly: the whole text, no spaces.
     static bool ParseInteger(const std::string& text, long long& out);
     static bool ParseNumber(const std::string& text, double& out);
+    // An OptionSpec check for a file the run writes (a screenshot, a report): a file name in a
+    // folder that exists, found before the run rather than after it.
+    static std::string CheckFileToWrite(const std::string& value);
 
     bool Has(const std::string& name) const { return _values.count(name) > 0; }
     std::optional<std::string> Get(const std::string& name) const;

@@ -1,6 +1,7 @@
 #include "InputSystem.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <fstream>
@@ -67,6 +68,10 @@ InputSystem::InputSystem(World& world) : Subsystem(world) {
 }
 
 InputSystem::~InputSystem() {
+    if (_recorder) {
+        std::string error;
+        if (!StopRecording(error)) Log::Error("Input: {}", error);
+    }
     for (void* c : _controllers) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
     if (_sdlReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
 }
@@ -132,7 +137,16 @@ void InputSystem::BeginFrame() {
     for (auto& [name, asset] : _assets)
         for (auto& map : asset->asset.maps)
             for (auto& a : map.actions) a.pressedThisFrame = a.releasedThisFrame = false;
+    if (_recorder && Time::unscaledDeltaTime != _recordedFrameTime) {
+        _recordedFrameTime = Time::unscaledDeltaTime;
+        _recorder->WriteFrameTime(Time::frameCount - _recordStart, _recordedFrameTime);
+    }
     if (!world().options().headless) PollSdl();
+    if (_replay) {
+        _queue.clear();
+        ApplyReplay();
+        return;
+    }
     while (!_queue.empty()) {
         Event e = _queue.front();
         _queue.pop_front();
@@ -146,8 +160,17 @@ void InputSystem::BeginFrame() {
 
 void InputSystem::OnInput() {
     BeginFrame();
-    EvaluateAll();
+    if (!_replay) EvaluateAll();
     Dispatch();
+    if (_recorder) {
+        bool failedBefore = _recorder->failed();
+        _recorder->EndFrame();
+        if (_recorder->failed() && !failedBefore) {
+            std::string error;
+            _recorder->Close(0, error);
+            Log::Error("Input: {}", error);
+        }
+    }
     // Per-frame amounts end with the frame.
     _state.mouseDelta = {};
     _state.mouseScroll = {};
@@ -202,35 +225,107 @@ void InputSystem::Apply(const Event& e) {
     }
 }
 
+void InputSystem::Change(const std::string& resource, const InputActionMap& map, InputAction& a, Vector2 v) {
+    if (a.type == InputActionType::Button) {
+        bool pressed = v.x >= 0.5f;
+        if (pressed == a.pressed) return;
+        a.pressed = pressed;
+        a.value = {pressed ? 1.0f : 0.0f, 0};
+        (pressed ? a.pressedThisFrame : a.releasedThisFrame) = true;
+    } else {
+        bool active = v.sqrMagnitude() > 0.0f;
+        // A held value (a stick pushed, a key of a composite down, a mouse moving) is sent every
+        // frame, so a steady stick keeps turning and two equal mouse deltas both count; its
+        // return to zero is sent once.
+        if (!active && !a.pressed) return;
+        a.pressedThisFrame = active && !a.pressed;
+        a.releasedThisFrame = !active && a.pressed;
+        a.value = v;
+        a.pressed = active;
+    }
+    _messages.push_back({&map, &a, a.current()});
+    if (_recorder)
+        _recorder->WriteAction(Time::frameCount - _recordStart, resource == kDefaultBindings ? "" : resource, map.name, a.name,
+                               a.type, a.current());
+}
+
 void InputSystem::EvaluateButtons() {
     for (auto& [name, asset] : _assets)
         for (auto& map : asset->asset.maps)
-            for (auto& a : map.actions) {
-                if (a.type != InputActionType::Button) continue;
-                bool pressed = a.Evaluate(_state).x >= 0.5f;
-                if (pressed == a.pressed) continue;
-                a.pressed = pressed;
-                a.value = {pressed ? 1.0f : 0.0f, 0};
-                (pressed ? a.pressedThisFrame : a.releasedThisFrame) = true;
-                _messages.push_back({&map, &a, a.current()});
-            }
+            for (auto& a : map.actions)
+                if (a.type == InputActionType::Button) Change(name, map, a, a.Evaluate(_state));
 }
 
 void InputSystem::EvaluateAll() {
     EvaluateButtons();
     for (auto& [name, asset] : _assets)
         for (auto& map : asset->asset.maps)
-            for (auto& a : map.actions) {
-                if (a.type == InputActionType::Button) continue;
-                Vector2 v = a.Evaluate(_state);
-                bool active = v.sqrMagnitude() > 0.0f;
-                if (v.x == a.value.x && v.y == a.value.y) continue;
-                a.pressedThisFrame = active && !a.pressed;
-                a.releasedThisFrame = !active && a.pressed;
-                a.value = v;
-                a.pressed = active;
-                _messages.push_back({&map, &a, a.current()});
-            }
+            for (auto& a : map.actions)
+                if (a.type != InputActionType::Button) Change(name, map, a, a.Evaluate(_state));
+}
+
+// --- recording and replay ---
+
+bool InputSystem::StartRecording(const std::string& path, const InputRecording::Header& header, std::string& error) {
+    auto recorder = std::make_unique<InputRecorder>();
+    if (!recorder->Open(path, header, error)) return false;
+    if (_recorder) StopRecording(error);
+    _recorder = std::move(recorder);
+    _recordStart = Time::frameCount;
+    _recordedFrameTime = header.frameTime;
+    return true;
+}
+
+bool InputSystem::StopRecording(std::string& error) {
+    if (!_recorder) return true;
+    bool ok = _recorder->Close(Time::frameCount - _recordStart, error);
+    _recorder.reset();
+    return ok;
+}
+
+bool InputSystem::StartReplay(std::shared_ptr<const InputRecording> recording, std::string& error) {
+    std::vector<ReplayStep> steps;
+    steps.reserve(recording->entries.size());
+    auto kindOf = [](InputActionType t) {
+        switch (t) {
+            case InputActionType::Button: return "true or false";
+            case InputActionType::Value: return "a number";
+            case InputActionType::Vector2: return "a pair of numbers";
+        }
+        return "";
+    };
+    for (const InputRecording::Entry& e : recording->entries) {
+        auto fail = [&](const std::string& reason) {
+            error = fmt::format("{}:{}: {}", recording->path, e.line, reason);
+            return false;
+        };
+        const std::string& resource = e.actions.empty() ? std::string(kDefaultBindings) : e.actions;
+        const std::string& mapName = e.map.empty() ? std::string("Player") : e.map;
+        if (!_assets.count(resource) && Resources::Locate(resource, ".json").empty())
+            return fail(fmt::format("no bindings '{}' for the action '{}'", resource, e.action));
+        auto it = _assets.find(resource);
+        Asset& asset = it != _assets.end() ? *it->second : LoadAsset(resource);
+        InputActionMap* map = asset.asset.FindMap(mapName);
+        if (!map) return fail(fmt::format("no action map '{}' in {} for the action '{}'", mapName, resource, e.action));
+        InputAction* action = map->FindAction(e.action);
+        if (!action) return fail(fmt::format("unknown action '{}' (not in the map {} of {})", e.action, mapName, resource));
+        if (action->type != e.kind)
+            return fail(fmt::format("'{}' takes {}, not {}", e.action, kindOf(action->type), kindOf(e.kind)));
+        steps.push_back({&_assets.find(resource)->first, map, action, e.value, e.frame});
+    }
+    _replay = std::move(recording);
+    _replaySteps = std::move(steps);
+    _replayNext = 0;
+    _replayStart = Time::frameCount;
+    return true;
+}
+
+void InputSystem::ApplyReplay() {
+    const int64_t frame = Time::frameCount - _replayStart;
+    while (_replayNext < _replaySteps.size() && _replaySteps[_replayNext].frame <= frame) {
+        const ReplayStep& step = _replaySteps[_replayNext++];
+        Change(*step.resource, *step.map, *step.action, step.value);
+    }
 }
 
 void InputSystem::Dispatch() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "InputActions.h"
+#include "InputRecording.h"
 #include "engine/scene/Subsystem.h"
 #include "engine/scene/World.h"
 
@@ -69,6 +70,20 @@ public:
     // so that both see the same frame. Called again in the same frame it does nothing.
     void BeginFrame();
 
+    // --- recording and replay (--record-input, --replay-input) ---
+    // Writes every action value the game receives from the next frame on (InputRecording.h).
+    bool StartRecording(const std::string& path, const InputRecording::Header& header, std::string& error);
+    // Writes the last line and closes the file; false with the reason when the recording could
+    // not be written whole. The world's end stops a recording too (and logs such a failure).
+    bool StopRecording(std::string& error);
+    bool recording() const { return _recorder != nullptr; }
+    // From the next frame on, the recording's action values reach the game where the devices'
+    // would, and every device (keyboard, mouse, gamepad, touch, on-screen controls) is
+    // ignored; the window's close and focus events still arrive. False, with the file and
+    // line, for an action the maps lack or a value of the wrong kind.
+    bool StartReplay(std::shared_ptr<const InputRecording> recording, std::string& error);
+    bool replaying() const { return _replay != nullptr; }
+
     void Register(PlayerInput* p);
     void Unregister(PlayerInput* p);
 
@@ -100,6 +115,10 @@ private:
     void Apply(const Event& e);
     void PollSdl();
     void InitSdl();
+    // The one place an action takes a new value, from a device or a replay: a value that did
+    // not change is nothing, a change becomes a message and, when recording, a line.
+    void Change(const std::string& resource, const InputActionMap& map, InputAction& a, Vector2 v);
+    void ApplyReplay();
     void EvaluateButtons();
     void EvaluateAll();
     void Dispatch();
@@ -117,6 +136,20 @@ private:
         const InputActionMap* map;
     };
     std::vector<Player> _players;
+    struct ReplayStep {
+        const std::string* resource;
+        const InputActionMap* map;
+        InputAction* action;
+        Vector2 value;
+        int64_t frame;
+    };
+    std::unique_ptr<InputRecorder> _recorder;
+    int64_t _recordStart = 0;      // Time::frameCount before the recording's first frame
+    float _recordedFrameTime = 0;  // the last frame time written
+    std::shared_ptr<const InputRecording> _replay;
+    std::vector<ReplayStep> _replaySteps;
+    size_t _replayNext = 0;
+    int64_t _replayStart = 0;
     bool _frameBegun = false;
     bool _sdlReady = false;
     std::vector<void*> _controllers;  // SDL_GameController*

@@ -1,7 +1,8 @@
 #pragma once
 // Sends one message per action of its action map to the behaviours on its object, with the
 // action's value: `void OnMove(InputValue v)`, `void OnJump(InputValue v)` (registered with
-// TypeBuilder::Method). Buttons report press and release; values report every change.
+// TypeBuilder::Method). Buttons report press and release; values report every frame while
+// not zero, and their return to zero once.
 #include <string>
 
 #include "InputValue.h"

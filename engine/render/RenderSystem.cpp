@@ -31,21 +31,6 @@
 namespace exposure {
 
 namespace {
-bool IsFolder(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::is_directory(p, ec);
-}
-
-// Where the screenshot goes must be able to hold a file; found now rather than after the run.
-std::string CheckScreenshotPath(const std::string& value) {
-    if (value.empty()) return "needs a file name";
-    std::filesystem::path file(value);
-    if (IsFolder(file)) return "names the folder '" + value + "'; it needs a file name";
-    std::filesystem::path folder = file.parent_path();
-    if (!folder.empty() && !IsFolder(folder)) return "names a file in '" + folder.string() + "', which is not a folder";
-    return "";
-}
-
 std::string CheckQualityLevel(const std::string& value) {
     long long n = 0;
     const long long count = static_cast<long long>(QualitySettings::levels().size());
@@ -59,7 +44,7 @@ std::string CheckFrameRate(const std::string& value) {
 
 [[maybe_unused]] const bool g_options = [] {
     Options::Register({"screenshot", "FILE", "write the last frame to FILE (PNG); works with --headless", {}, OptionType::Text,
-                       0, 0, false, CheckScreenshotPath});
+                       0, 0, false, Options::CheckFileToWrite});
     Options::Register(OptionSpec::Integer("width", "PIXELS", "width of the window or offscreen image (default 1280)",
                                           kMinImageSize, kMaxImageSize));
     Options::Register(OptionSpec::Integer("height", "PIXELS", "height of the window or offscreen image (default 720)",

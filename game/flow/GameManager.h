@@ -13,6 +13,9 @@ class VirtualCamera;
 }
 class IntroSystem;
 
+// Chances a play-through starts with.
+inline constexpr int kStartingChances = 3;
+
 // The first manager keeps the job; destroying any one clears the registration (and destroys
 // the registered one) so the next game scene registers its own.
 class GameManager : public SingletonBehaviour<GameManager, DuplicatePolicy::KeepFirst, ReleasePolicy::DestroyRegistered> {
@@ -58,7 +61,7 @@ public:
 private:
     exposure::Sequence StartCroutine();
     std::function<void()> action_frozen;
-    int _remainChance = 3;
+    int _remainChance = kStartingChances;
     int _ascendedSoul = 0;
     int _allSoulsCount = 0;
 };

@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "flow/EventManager.h"
+#include "engine/core/RunReport.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
 #include "ghosts/Soul.h"
@@ -99,6 +100,20 @@ void PlayerEvent::Awake() {
         Action_Init.Invoke();
     });
     events.Action_QueryPlayTimer.Add(this, &PlayerEvent::AnswerPlayTimer);
+    // The run report's "player" (goes with this player).
+    if (isRegistered()) RunReport::Add("player", this, [this] { return ReportSection(); });
+}
+
+ReportValue PlayerEvent::ReportSection() const {
+    const FirstPersonController* controller = _controller.get();
+    const GameManager* gm = GameManager::Instance.get();
+    return ReportValue::Record()
+        .Set("position", GetPosition())
+        .Set("grounded", controller ? controller->Grounded : false)
+        .Set("battery", camBattery)
+        .Set("permanentDamage", camPermanentDamage)
+        .Set("breath", _holdOnBreathTimeOut)
+        .Set("chances", gm ? gm->RemainChance() : kStartingChances);
 }
 
 void PlayerEvent::Start() {

@@ -14,6 +14,7 @@
 
 namespace exposure {
 class AudioSource;
+class ReportValue;
 }  // namespace exposure
 struct PlayTimerQuery;
 class CameraController;
@@ -112,6 +113,10 @@ public:
     void GrabOff();
     void DestroyGrabedItem();
     void SetDefault();
+
+    // What the run report says of the player: position, grounded, battery, permanent damage,
+    // breath left (s) and chances.
+    exposure::ReportValue ReportSection() const;
 
 private:
     void AnswerPlayTimer(PlayTimerQuery& query);

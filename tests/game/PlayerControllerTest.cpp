@@ -179,6 +179,25 @@ TEST(FirstPersonController, PitchStaysWithinTheClampsAndMouseUpLooksUp) {
     EXPECT_GT(std::fabs(Mathf::DeltaAngle(yaw, h.playerObject->transform()->eulerAngles().y)), 1.0f);
 }
 
+TEST(FirstPersonController, AStickHeldSteadyKeepsTurningTheView) {
+    PlayerHouse h;
+    h.input.SetGamepadStick(false, Vector2(0.6f, 0));  // the right stick, held
+    float turned = 0.0f, lastHalf = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        const float before = h.playerObject->transform()->eulerAngles().y;
+        h.tw.Step();
+        const float step = std::fabs(Mathf::DeltaAngle(before, h.playerObject->transform()->eulerAngles().y));
+        turned += step;
+        if (i >= 30) lastHalf += step;
+    }
+    EXPECT_GT(lastHalf, 0.4f * turned);  // still turning a second later, not faded out
+    h.input.SetGamepadStick(false, Vector2(0, 0));
+    h.tw.Step(3);
+    const float still = h.playerObject->transform()->eulerAngles().y;
+    h.tw.Step(10);
+    EXPECT_NEAR(Mathf::DeltaAngle(still, h.playerObject->transform()->eulerAngles().y), 0.0f, 0.01f);
+}
+
 TEST(FirstPersonController, ALowCeilingKeepsTheCrouchAndRefusesJumps) {
     PlayerHouse h;
     h.fpc->SetPosition(Vector3(10, 0.1f, -6.5f));  // at the crawl space's mouth (z -7), facing out

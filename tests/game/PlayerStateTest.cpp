@@ -1,4 +1,5 @@
 #include "core/GameConfig.h"
+#include "engine/core/RunReport.h"
 #include "engine/platform/Application.h"
 #include "flow/FlowEvents.h"
 #include "engine/ui/Selectable.h"
@@ -223,4 +224,18 @@ TEST(PlayerState, DeathsSpendTheChancesDownToTheTitle) {
         EXPECT_TRUE(h.player->isDead);
         ::SceneLoader::SceneLoading = false;
     }
+}
+
+TEST(PlayerState, TheRunReportSaysWhereThePlayerIsAndWhatItHasLeft) {
+    PlayerHouse h;
+    h.player->camBattery = 42.5f;
+    h.player->camPermanentDamage = 15.0f;
+    h.gm->CountingChance();
+    const std::string report = RunReport::Build("House", 10).ToJson();
+    for (const char* key : {"\"player\"", "\"position\"", "\"grounded\": true", "\"battery\": 42.5",
+                            "\"permanentDamage\": 15", "\"breath\": 8", "\"chances\": 2"})
+        EXPECT_NE(report.find(key), std::string::npos) << key << " in " << report;
+
+    DestroyImmediate(h.playerObject);
+    EXPECT_EQ(RunReport::Build("House", 11).ToJson().find("\"player\""), std::string::npos);  // goes with the player
 }
