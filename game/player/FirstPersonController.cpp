@@ -123,6 +123,10 @@ void FirstPersonController::Awake() {
 }
 
 void FirstPersonController::Start() {
+    // A player rig made from a template cannot name the scene's respawn point: it takes the
+    // one tagged "Respawn".
+    if (!RespawnPosition)
+        if (GameObject* point = GameObject::FindWithTag("Respawn")) RespawnPosition = point->transform();
     RequireReferences(this, {{"PitchTarget", PitchTarget},
                              {"AnimatorCameramove", AnimatorCameramove},
                              {"CS_FootStep", CS_FootStep},

@@ -18,14 +18,30 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path ScenesDir() { return Paths::ContentRoot() / "scenes"; }
+// Scenes the build makes (the houses).
+fs::path GeneratedScenesDir() { return Paths::GeneratedRoot() / "scenes"; }
 
-// Every scene the game ships, found by listing the folder so a new scene is covered too.
+// Every scene the game ships, authored or built, found by listing the folders so a new scene
+// is covered too.
 std::vector<std::string> SceneNames() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(ScenesDir()))
-        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    for (const fs::path& dir : {ScenesDir(), GeneratedScenesDir()}) {
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    }
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
+}
+
+// Status lines the game's design logs at error level although nothing is wrong (settings being
+// applied, the soul count); any other error line is a fault.
+bool IsStatusLine(const std::string& line) {
+    static const char* const kStatus[] = {"!! 시작 - 그래픽 설정을 진행합니다.", "EventManager : 현재 영혼 수를 반환합니다. "};
+    for (const char* status : kStatus)
+        if (line.rfind(status, 0) == 0) return true;
+    return false;
 }
 
 // The error lines of a scene set up by `load` in a fresh world and run for a few seconds;
@@ -42,7 +58,7 @@ std::vector<std::string> ErrorsOf(const std::function<void(TestWorld&)>& load) {
             errors.push_back(std::string("thrown: ") + e.what());
         }
         for (const LogEntry& e : tw.log().entries())
-            if (e.level == LogLevel::Error) errors.push_back(e.text);
+            if (e.level == LogLevel::Error && !IsStatusLine(e.text)) errors.push_back(e.text);
     }
     DataSet::ResetForTests();
     return errors;
@@ -72,6 +88,11 @@ TEST(SceneContent, ErrorsAreCollectedFromTheLoadAndTheRunButWarningsAreNot) {
               }),
               std::vector<std::string>{"late complainer: something is missing"});
 
+    // The game's own status lines at error level are not faults.
+    EXPECT_TRUE(ErrorsOf([](TestWorld& tw) {
+                    tw.LoadSceneText(R"({"objects": [{"name": "M", "components": [{"type": "GameManager"}]}]})");
+                }).empty());
+
     const auto thrown = ErrorsOf([](TestWorld& tw) {
         tw.LoadSceneText(R"({"objects": [{"name": "A", "components": [{"type": "NoSuchComponent"}]}]})");
     });
@@ -85,6 +106,7 @@ TEST(SceneContent, EverySceneLoadsAndRunsWithoutAnError) {
     ASSERT_TRUE(fs::is_directory(ScenesDir())) << ScenesDir();
     const std::vector<std::string> scenes = SceneNames();
     ASSERT_FALSE(scenes.empty());
+    EXPECT_NE(std::find(scenes.begin(), scenes.end(), "PlayerDemo"), scenes.end()) << "the built houses are covered too";
     for (const std::string& scene : scenes) {
         const std::vector<std::string> errors = ErrorsOf([&](TestWorld& tw) { tw.LoadScene(scene); });
         std::string list;
