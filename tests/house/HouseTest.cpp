@@ -64,6 +64,11 @@ TEST(HouseBuilder, RefusesFaultyDescriptionsNamingFileAndPlace) {
         {"/rooms/0/furniture", json::array({{{"template", "Crate"}, {"at", {5, 0, 1}}}}),
          "rooms[0] \"A\".furniture[0].at: outside its room"},
         {"/rooms/0/colour", "red", "rooms[0] \"A\": unknown field 'colour'"},
+        {"/spawn", {{"room", "A"}, {"at", {1, 0, 1}}, {"template", "Piano"}}, "spawn.template: unknown template 'Piano'"},
+        {"/spawn", {{"room", "A"}, {"at", {1, 0, 1}}, {"template", "Player"}, {"camera", true}},
+         "spawn.camera: a spawn with a template brings its own view"},
+        {"/templates", json::array({{{"template", "Nope"}}}), "templates[0].template: unknown template 'Nope'"},
+        {"/templates", json::array({{{"template", "HUD"}, {"at", {0, 0, 0}}}}), "templates[0]: unknown field 'at'"},
         {"/floors/0/height", "tall", "floors[0] \"G\".height: must be a number"},
         {"/floors/1/height", 1e9, "floors[1] \"U\".height: out of range"},
         {"/rooms/1/rect", {4, 0, 0.2, 6}, "rooms[1] \"B\".rect: no wider than its walls"},
@@ -101,6 +106,24 @@ TEST(HouseBuilder, RefusesFaultyDescriptionsNamingFileAndPlace) {
         },
         house::HouseError);
     EXPECT_THROW(house::Build("{}", "houses/../Fixture.json"), house::HouseError);
+}
+
+TEST(HouseBuilder, TheSpawnPlacesThePlayerRigAndSceneTemplatesStandAtTheRoot) {
+    json doc = json::parse(kFixture);
+    doc["spawn"] = {{"room", "B"}, {"at", {1, 0, 2}}, {"yaw", 90}, {"template", "Player"}};
+    doc["templates"] = json::array({{{"template", "AudioManager"}}, {{"template", "HUD"}, {"name", "Overlay"}}});
+    const json scene = json::parse(BuildFixture(doc).files.front().text);
+    std::vector<json> roots(scene["objects"].begin(), scene["objects"].end());
+    auto find = [&](const char* t) {
+        auto it = std::find_if(roots.begin(), roots.end(), [&](const json& o) { return o.value("template", "") == t; });
+        return it == roots.end() ? json() : *it;
+    };
+    const json rig = find("Prefabs/Player");
+    ASSERT_TRUE(rig.is_object());
+    EXPECT_EQ(rig["position"], json({5, 0, 2}));  // room B starts at x 4
+    EXPECT_EQ(rig["rotation"], json({0, 90, 0}));
+    EXPECT_TRUE(find("Prefabs/AudioManager").is_object());
+    EXPECT_EQ(find("Prefabs/HUD").value("name", ""), "Overlay");
 }
 
 TEST(HouseBuilder, SameDescriptionGivesTheSameBytesAsTheBuild) {
