@@ -346,6 +346,36 @@ TEST(StoreFile, ErrorsNameTheLine) {
     EXPECT_EQ(error.rfind("line 8:", 0), 0u) << error;
 }
 
+// The data folder may be made on the first save, but only where a folder can be.
+TEST(Store, DataFolderOptionRefusesAPathUnderAFile) {
+    TempDir dir;
+    WriteAll(dir.path / "file", "x");
+    const std::string d = dir.path.string();
+    struct Case {
+        std::string value;
+        std::string error;  // empty when accepted
+    } cases[] = {
+        {d, ""},
+        {d + "/new/deeper", ""},
+        {"relative/new", ""},
+        {d + "/file", "is a file"},
+        {d + "/file/x", "lies under '" + d + "/file', which is not a folder"},
+        {d + "/file/x/y/../z", "lies under '" + d + "/file', which is not a folder"},
+        {"/dev/null/exposure", "lies under '/dev/null', which is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const char* argv[] = {"exposure", "--data-dir", c.value.c_str()};
+        Options o;
+        std::string error;
+        const bool ok = Options::Parse(3, argv, o, error);
+        EXPECT_EQ(ok, c.error.empty()) << error;
+        if (!c.error.empty()) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(Store, DataFolderFollowsOptionThenEnvironment) {
     Options o;
     o.Set("data-dir", "/tmp/custom");
