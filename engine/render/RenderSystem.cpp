@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <stb/stb_image_write.h>
 #include <thread>
 
@@ -31,16 +32,8 @@
 namespace exposure {
 
 namespace {
-std::string CheckQualityLevel(const std::string& value) {
-    long long n = 0;
-    const long long count = static_cast<long long>(QualitySettings::levels().size());
-    if (Options::ParseInteger(value, n) && n >= 0 && n < count) return "";
-    return "must be a whole number from 0 to " + std::to_string(count - 1) + " (content/quality.json), not '" + value + "'";
-}
-
-std::string CheckFrameRate(const std::string& value) {
-    return value == "0" ? "must be -1 (unlimited) or a whole number from 1 to 1000, not '0'" : "";
-}
+// The levels are content, so the top one is known only once the table is read.
+long long QualityLevelCount() { return static_cast<long long>(QualitySettings::levels().size()); }
 
 [[maybe_unused]] const bool g_options = [] {
     Options::Register({"screenshot", "FILE", "write the last frame to FILE (PNG); works with --headless", {}, OptionType::Text,
@@ -51,13 +44,16 @@ std::string CheckFrameRate(const std::string& value) {
                                           kMinImageSize, kMaxImageSize));
     Options::Register({"fullscreen", "", "start in a full-screen window", {}});
     // The level count comes from content, read when the option is checked rather than here.
-    OptionSpec quality{"quality", "LEVEL", "quality level index, 0 to the last level of content/quality.json", {}};
-    quality.check = CheckQualityLevel;
+    OptionSpec quality = OptionSpec::Integer("quality", "LEVEL", "quality level index (content/quality.json)", 0,
+                                             std::numeric_limits<double>::infinity());
+    quality.accepts = [](const std::string& value) { return std::stoll(value) < QualityLevelCount(); };
+    quality.describe = [] { return "a whole number from 0 to " + std::to_string(QualityLevelCount() - 1); };
     Options::Register(quality);
     Options::Register(OptionSpec::Integer("vsync", "N", "vertical-sync count; 0 for off", 0, 4));
     Options::Register({"msaa", "N", "multisample count", {"0", "2", "4", "8"}});
-    OptionSpec fps = OptionSpec::Integer("fps", "N", "target frame rate when vertical sync is off; -1 for unlimited", -1, 1000);
-    fps.check = CheckFrameRate;
+    OptionSpec fps = OptionSpec::Integer("fps", "N", "target frame rate when vertical sync is off", -1, 1000);
+    fps.accepts = [](const std::string& value) { return value != "0"; };
+    fps.describe = [] { return std::string("-1 (unlimited) or a whole number from 1 to 1000"); };
     Options::Register(fps);
     return true;
 }();
