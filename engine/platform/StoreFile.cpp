@@ -156,7 +156,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     struct stat old {};
     const bool replacing = ::stat(path.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {
-        error = path + " is not a regular file";
+        error = "not a regular file";
         return false;
     }
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

@@ -24,6 +24,7 @@
 #include "ParticleSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
+#include "engine/platform/StoreFile.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Screen.h"
@@ -32,12 +33,22 @@
 namespace exposure {
 
 namespace {
+// A screenshot replaces a regular file or makes a new one: a FIFO would hold the run until
+// someone reads it, and a device would swallow the picture.
+std::string CheckScreenshotPath(const std::string& value) {
+    if (std::string why = Options::CheckFileToWrite(value); !why.empty()) return why;
+    std::error_code ec;
+    if (std::filesystem::exists(value, ec) && !std::filesystem::is_regular_file(value, ec))
+        return "names '" + value + "', which is not a regular file";
+    return "";
+}
+
 // The levels are content, so the top one is known only once the table is read.
 long long QualityLevelCount() { return static_cast<long long>(QualitySettings::levels().size()); }
 
 [[maybe_unused]] const bool g_options = [] {
     Options::Register({"screenshot", "FILE", "write the last frame to FILE (PNG); works with --headless", {}, OptionType::Text,
-                       0, 0, false, Options::CheckFileToWrite});
+                       0, 0, false, CheckScreenshotPath});
     Options::Register(OptionSpec::Integer("width", "PIXELS", "width of the window or offscreen image (default 1280)",
                                           kMinImageSize, kMaxImageSize));
     Options::Register(OptionSpec::Integer("height", "PIXELS", "height of the window or offscreen image (default 720)",
@@ -453,23 +464,10 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string& error) c
         error = "the PNG could not be encoded";
         return false;
     }
-    // Written by hand rather than by stb, whose file writer reports neither a short write nor a
-    // failed close (a full disk would pass as written).
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool wrote = std::fwrite(png.data(), 1, png.size(), f) == png.size() &&
-                       std::fflush(f) == 0;
-    const int writeErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (wrote && closed) return true;
-    error = std::strerror(wrote ? errno : writeErrno);
-    // A cut-off picture is no screenshot; leave none behind (devices such as /dev/full stay).
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
-    return false;
+    // Through a temporary file renamed into place, never by stb's own writer (which reports
+    // neither a short write nor a failed close): a picture is there whole or not at all, and
+    // anything but a regular file (a FIFO would block, /dev/null would swallow it) is refused.
+    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
 bool RenderSystem::SaveScreenshot(const std::string& path) const {
