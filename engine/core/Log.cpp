@@ -1,11 +1,16 @@
 #include "Log.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <fcntl.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace exposure {
@@ -31,6 +36,52 @@ LogState& State() {
         return st;
     }();
     return *s;
+}
+
+// Appends to a descriptor we opened ourselves, so that the kind of file was checked on the
+// very file written to.
+class AppendSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit AppendSink(int fd) : _fd(fd) {}
+    ~AppendSink() override { ::close(_fd); }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t line;
+        formatter_->format(msg, line);
+        for (size_t done = 0; done < line.size();) {
+            ssize_t n = ::write(_fd, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // a full disk loses log lines, never the run
+            done += static_cast<size_t>(n);
+        }
+    }
+    void flush_() override {}
+
+private:
+    int _fd;
+};
+
+// Opens `path` for appending, or -1 with the reason. Only a regular file will do: opening a
+// FIFO for writing waits for a reader (the run would hang at start-up) and a device is no log.
+int OpenLogFile(const std::string& path, std::string& reason) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        return -1;
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        reason = errno == ENXIO ? "not a regular file" : std::strerror(errno);  // ENXIO: a FIFO with no reader
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = "not a regular file";
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);  // blocking again: no short writes from here on
+    return fd;
 }
 
 spdlog::level::level_enum ToSpd(LogLevel l) {
@@ -65,16 +116,16 @@ void Log::SetConsole(bool enabled) {
 bool Log::OpenFile(const std::string& path, std::string* error) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    try {
-        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
-        s.file = std::make_shared<spdlog::logger>("exposure-file", sink);
-        s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
-        s.file->set_level(spdlog::level::info);
-        return true;
-    } catch (const spdlog::spdlog_ex& e) {
-        if (error) *error = e.what();
+    std::string reason;
+    int fd = OpenLogFile(path, reason);
+    if (fd < 0) {
+        if (error) *error = reason;
         return false;
     }
+    s.file = std::make_shared<spdlog::logger>("exposure-file", std::make_shared<AppendSink>(fd));
+    s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    s.file->set_level(spdlog::level::info);
+    return true;
 }
 
 void Log::CloseFile() {

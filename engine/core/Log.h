@@ -37,7 +37,8 @@ public:
 
     // Console output (stderr) is on by default; tests and benchmarks may turn it off.
     static void SetConsole(bool enabled);
-    // Adds a file sink (appending); returns false with a message when it cannot be opened.
+    // Adds a file sink (appending); returns false with a message when it cannot be opened or
+    // is not a regular file (a FIFO or a device is refused without waiting on it).
     static bool OpenFile(const std::string& path, std::string* error = nullptr);
     static void CloseFile();
 

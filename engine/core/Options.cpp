@@ -51,6 +51,7 @@ OptionSpec OptionSpec::Number(std::string name, std::string valueName, std::stri
 }
 
 std::string OptionSpec::Range() const {
+    if (describe) return describe();
     if (!choices.empty()) return "one of " + Join(choices);
     const bool open = std::isinf(max);
     switch (type) {
@@ -78,6 +79,7 @@ std::string OptionSpec::Validate(const std::string& value) const {
         double n = 0;
         ok = Options::ParseNumber(value, n) && (minExclusive ? n > min : n >= min) && n <= max;
     }
+    if (ok && accepts) ok = accepts(value);
     if (!ok) return "option '--" + name + "' must be " + Range() + ", not '" + value + "'";
     if (check) {
         std::string why = check(value);

@@ -32,12 +32,18 @@ struct OptionSpec {
     // A further check on a value that passed the above: empty when fine, else what the value
     // must be ("a folder, not an empty name"). Runs at parse time.
     std::function<std::string(const std::string& value)> check;
+    // For a range that min..max cannot say ("-1 (unlimited) or a whole number from 1 to 1000",
+    // or an upper end known only once content is read): `accepts` narrows min..max and
+    // `describe` words the result. Every message about the value and --help then give that one
+    // text, so they cannot disagree.
+    std::function<bool(const std::string& value)> accepts;
+    std::function<std::string()> describe;
 
     // Shorthands for the number kinds.
     static OptionSpec Integer(std::string name, std::string valueName, std::string help, double min, double max);
     static OptionSpec Number(std::string name, std::string valueName, std::string help, double min, double max,
                              bool minExclusive = false);
-    // "a whole number from 16 to 8192", "one of 0|2|4|8", ...; empty for free text.
+    // "a whole number from 16 to 8192", "one of 0|2|4|8", ... (or describe()); empty for free text.
     std::string Range() const;
     // Empty when value is acceptable, else the message Parse reports.
     std::string Validate(const std::string& value) const;

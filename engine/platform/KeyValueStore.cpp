@@ -22,6 +22,10 @@ KeyValueStore::KeyValueStore(fs::path file) : _file(std::move(file)) { Load(); }
 
 namespace {
 
+// The store holds a few small records; a file far past that is not one of ours, and reading
+// it whole could take all the memory there is.
+constexpr off_t kMaxStoreBytes = 16 << 20;
+
 // The whole of a regular file, or false with the reason. Anything else (a folder, a FIFO, a
 // device) is refused before a byte is read: opening a FIFO would wait for a writer and a
 // device may never end. The check is on the opened descriptor, so the path cannot be
@@ -38,6 +42,11 @@ bool ReadRegularFile(const fs::path& file, std::string& out, std::string& reason
         ::close(fd);
         return false;
     }
+    if (st.st_size > kMaxStoreBytes) {
+        reason = std::to_string(st.st_size) + " bytes, past the store's limit of " + std::to_string(kMaxStoreBytes);
+        ::close(fd);
+        return false;
+    }
     out.clear();
     out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
@@ -51,6 +60,11 @@ bool ReadRegularFile(const fs::path& file, std::string& out, std::string& reason
             return false;
         }
         out.append(buf, static_cast<size_t>(n));
+        if (out.size() > static_cast<size_t>(kMaxStoreBytes)) {  // grew while being read
+            reason = "it grew past the store's limit of " + std::to_string(kMaxStoreBytes) + " bytes while being read";
+            ::close(fd);
+            return false;
+        }
     }
     ::close(fd);
     return true;

@@ -5,8 +5,9 @@
 //
 // Writes are atomic (see WriteFileAtomically). A damaged file is never lost: it is renamed
 // to prefs.store.damaged-<timestamp>, reported in the log, and the store starts empty. A
-// path that exists but cannot be read (no permission, a folder, a FIFO, a device) is left
-// exactly as it is: the store starts empty in memory and every save of that run fails.
+// path that exists but cannot be read (no permission, a folder, a FIFO, a device, a file past
+// the 16 MiB a store can be) is left exactly as it is: the store starts empty in memory and
+// every save of that run fails.
 #include <filesystem>
 #include <functional>
 #include <string>

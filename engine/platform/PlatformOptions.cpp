@@ -12,10 +12,17 @@ namespace {
 std::string CheckDataFolder(const std::string& value) {
     if (value.find_first_not_of(" \t") == std::string::npos) return "must name a folder, not '" + value + "'";
     if (value[0] == '-') return "must name a folder, not '" + value + "' (for a folder of that name write ./" + value + ")";
+    // The folder need not exist yet, but it must be possible to make it: the nearest part of
+    // the path that does exist has to be a folder ("/etc/passwd/x" never can be one).
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::exists(value, ec) && !std::filesystem::is_directory(value, ec))
-        return "must name a folder, and '" + value + "' is a file";
-    return "";
+    fs::path p = fs::path(value).lexically_normal();
+    while (!p.empty() && fs::symlink_status(p, ec).type() == fs::file_type::not_found && p != p.parent_path())
+        p = p.parent_path();
+    if (p.empty() || fs::is_directory(p, ec)) return "";
+    if (p == fs::path(value).lexically_normal())
+        return "must name a folder, and '" + value + (fs::is_regular_file(p, ec) ? "' is a file" : "' is not one");
+    return "must name a folder, and '" + value + "' lies under '" + p.string() + "', which is not a folder";
 }
 
 [[maybe_unused]] const bool registered = [] {

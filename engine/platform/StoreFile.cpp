@@ -1,7 +1,7 @@
 #include "StoreFile.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace exposure {
 
@@ -63,6 +64,20 @@ bool ParseNumber(std::string_view s, uint64_t& out) {
 bool Fail(std::string& error, int line, const std::string& what) {
     error = "line " + std::to_string(line) + ": " + what;
     return false;
+}
+
+// Opens a new file `<path>.tmp-XXXXXX` of a name no one else has, or -1 with errno. Unlike
+// mkostemp it creates the file with 0644 less the umask, the mode any new file gets.
+int CreateUniqueBeside(const std::string& path, std::string& tmp) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = path + ".tmp-";
+        for (int i = 0; i < 6; ++i) tmp += kChars[rng() % (sizeof kChars - 1)];
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 }  // namespace
 
@@ -136,12 +151,22 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     };
     fs::path target(path);
     std::error_code ec;
+    // Only a regular file is replaced: renaming over a device or a FIFO would swap the node
+    // itself for a file, and writing into one could block or vanish.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     // A name of its own beside the target (same file system, so the rename is atomic):
     // two runs saving at once must not write into or rename away each other's file.
-    std::string tmp = path + ".tmp-XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    std::string tmp;
+    int fd = CreateUniqueBeside(path, tmp);
     if (fd < 0) return sysError("cannot create a temporary file for");
+    // The new file keeps the old one's permissions (a new one gets the usual 0644 less umask).
+    if (replacing) ::fchmod(fd, old.st_mode & 07777);
     if (stop(WriteStage::Opened)) {
         ::close(fd);
         error = "write interrupted";

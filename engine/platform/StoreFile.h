@@ -32,7 +32,9 @@ struct StoreFile {
 enum class WriteStage { Opened, Written, Flushed, Renamed };
 
 // Writes `bytes` to `path` atomically: a temporary file of a unique name beside it
-// (`<path>.tmp-XXXXXX`), write, fsync, rename over the old file, fsync the folder. A crash at any point leaves the old or the new file.
+// (`<path>.tmp-XXXXXX`), write, fsync, rename over the old file, fsync the folder. A crash at
+// any point leaves the old or the new file. The new file keeps the old one's mode (0644 less
+// the umask when there was none); a path that exists but is not a regular file is refused.
 // `interrupt` (tests only) is asked at each stage; returning true abandons the write there
 // as a crash would (the temporary file is left behind).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <stb/stb_image_write.h>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "ParticleSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
+#include "engine/platform/StoreFile.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Screen.h"
@@ -31,33 +33,38 @@
 namespace exposure {
 
 namespace {
-std::string CheckQualityLevel(const std::string& value) {
-    long long n = 0;
-    const long long count = static_cast<long long>(QualitySettings::levels().size());
-    if (Options::ParseInteger(value, n) && n >= 0 && n < count) return "";
-    return "must be a whole number from 0 to " + std::to_string(count - 1) + " (content/quality.json), not '" + value + "'";
+// A screenshot replaces a regular file or makes a new one: a FIFO would hold the run until
+// someone reads it, and a device would swallow the picture.
+std::string CheckScreenshotPath(const std::string& value) {
+    if (std::string why = Options::CheckFileToWrite(value); !why.empty()) return why;
+    std::error_code ec;
+    if (std::filesystem::exists(value, ec) && !std::filesystem::is_regular_file(value, ec))
+        return "names '" + value + "', which is not a regular file";
+    return "";
 }
 
-std::string CheckFrameRate(const std::string& value) {
-    return value == "0" ? "must be -1 (unlimited) or a whole number from 1 to 1000, not '0'" : "";
-}
+// The levels are content, so the top one is known only once the table is read.
+long long QualityLevelCount() { return static_cast<long long>(QualitySettings::levels().size()); }
 
 [[maybe_unused]] const bool g_options = [] {
     Options::Register({"screenshot", "FILE", "write the last frame to FILE (PNG); works with --headless", {}, OptionType::Text,
-                       0, 0, false, Options::CheckFileToWrite});
+                       0, 0, false, CheckScreenshotPath});
     Options::Register(OptionSpec::Integer("width", "PIXELS", "width of the window or offscreen image (default 1280)",
                                           kMinImageSize, kMaxImageSize));
     Options::Register(OptionSpec::Integer("height", "PIXELS", "height of the window or offscreen image (default 720)",
                                           kMinImageSize, kMaxImageSize));
     Options::Register({"fullscreen", "", "start in a full-screen window", {}});
     // The level count comes from content, read when the option is checked rather than here.
-    OptionSpec quality{"quality", "LEVEL", "quality level index, 0 to the last level of content/quality.json", {}};
-    quality.check = CheckQualityLevel;
+    OptionSpec quality = OptionSpec::Integer("quality", "LEVEL", "quality level index (content/quality.json)", 0,
+                                             std::numeric_limits<double>::infinity());
+    quality.accepts = [](const std::string& value) { return std::stoll(value) < QualityLevelCount(); };
+    quality.describe = [] { return "a whole number from 0 to " + std::to_string(QualityLevelCount() - 1); };
     Options::Register(quality);
     Options::Register(OptionSpec::Integer("vsync", "N", "vertical-sync count; 0 for off", 0, 4));
     Options::Register({"msaa", "N", "multisample count", {"0", "2", "4", "8"}});
-    OptionSpec fps = OptionSpec::Integer("fps", "N", "target frame rate when vertical sync is off; -1 for unlimited", -1, 1000);
-    fps.check = CheckFrameRate;
+    OptionSpec fps = OptionSpec::Integer("fps", "N", "target frame rate when vertical sync is off", -1, 1000);
+    fps.accepts = [](const std::string& value) { return value != "0"; };
+    fps.describe = [] { return std::string("-1 (unlimited) or a whole number from 1 to 1000"); };
     Options::Register(fps);
     return true;
 }();
@@ -457,23 +464,10 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string& error) c
         error = "the PNG could not be encoded";
         return false;
     }
-    // Written by hand rather than by stb, whose file writer reports neither a short write nor a
-    // failed close (a full disk would pass as written).
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool wrote = std::fwrite(png.data(), 1, png.size(), f) == png.size() &&
-                       std::fflush(f) == 0;
-    const int writeErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (wrote && closed) return true;
-    error = std::strerror(wrote ? errno : writeErrno);
-    // A cut-off picture is no screenshot; leave none behind (devices such as /dev/full stay).
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
-    return false;
+    // Through a temporary file renamed into place, never by stb's own writer (which reports
+    // neither a short write nor a failed close): a picture is there whole or not at all, and
+    // anything but a regular file (a FIFO would block, /dev/null would swallow it) is refused.
+    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
 bool RenderSystem::SaveScreenshot(const std::string& path) const {

@@ -68,30 +68,42 @@ FontSystem::FontSystem() {
         return;
     }
     _library = lib;
-    std::vector<std::pair<std::string, std::string>> refused;  // file, why
+    const auto asked = AskedFonts();
     for (const std::string& file : SearchList()) {
         if (static_cast<int>(_faces.size()) >= kMaxFaces) break;
         if (std::find(_files.begin(), _files.end(), file) != _files.end()) continue;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) {
-            refused.emplace_back(file, std::filesystem::exists(file, ec) ? "is not a file" : "does not exist");
+            _refused.emplace(file, std::filesystem::exists(file, ec) ? "is not a file" : "does not exist");
             continue;
         }
         FT_Face face = nullptr;
         if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
-            Log::Warning("UI: cannot open font {}", file);
-            refused.emplace_back(file, "is not a font FreeType can open");
+            // A font asked for by name is reported where the UI starts (CheckAskedFonts).
+            if (std::none_of(asked.begin(), asked.end(), [&](const auto& a) { return a.first == file; }))
+                Log::Warning("UI: cannot open font {}", file);
+            _refused.emplace(file, "is not a font FreeType can open");
             continue;
         }
         _faces.push_back(face);
         _faceSizes.push_back(0);
         _files.push_back(file);
     }
-    const std::string used = _files.empty() ? std::string("no font at all") : _files.front();
-    for (const auto& [file, who] : AskedFonts())
-        for (const auto& [bad, why] : refused)
-            if (bad == file) Log::Warning("UI: the font file {} ({}) {}; using {} instead", file, who, why, used);
     if (_faces.empty()) Log::Error("UI: no font found (tried --ui-font, $EXPOSURE_UI_FONT and the system fonts)");
+}
+
+void FontSystem::CheckAskedFonts() {
+    const auto asked = AskedFonts();
+    if (asked.empty()) return;
+    const FontSystem& fonts = Get();
+    const std::string used = fonts._files.empty() ? std::string("no font at all") : fonts._files.front();
+    for (const auto& [file, who] : asked) {
+        if (std::find(fonts._files.begin(), fonts._files.end(), file) != fonts._files.end()) continue;
+        auto it = fonts._refused.find(file);
+        // Not tried at all: the fonts were chosen, with other options, by an earlier world.
+        const std::string why = it != fonts._refused.end() ? it->second : "was not loaded (the fonts were chosen earlier)";
+        Log::Warning("UI: the font file {} ({}) {}; using {} instead", file, who, why, used);
+    }
 }
 
 FontSystem::~FontSystem() {

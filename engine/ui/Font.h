@@ -7,6 +7,7 @@
 // an RGBA atlas (white, coverage in alpha) that the renderer uploads whenever its version
 // changes. The atlas also holds a white block, so plain-colour quads share its batch.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,10 @@ public:
 
     // Candidate font files in the order they are tried (the override first when set).
     static std::vector<std::string> SearchList();
+    // Warns about each font asked for by --ui-font or $EXPOSURE_UI_FONT that is not in use,
+    // naming why and the font used instead. Called where the UI starts, so that a bad font
+    // option is reported in every scene with a UI, with text or without; it loads the fonts.
+    static void CheckAskedFonts();
     // The files actually loaded, primary first. Empty when no font was found at all.
     const std::vector<std::string>& loadedFiles() const { return _files; }
     bool ok() const { return !_faces.empty(); }
@@ -63,6 +68,7 @@ private:
     std::vector<void*> _faces;    // FT_Face
     std::vector<int> _faceSizes;  // pixel size currently set on each face
     std::vector<std::string> _files;
+    std::map<std::string, std::string> _refused;  // file → why it was not loaded
     std::unordered_map<uint64_t, Glyph> _glyphs;
     std::unordered_map<int, FontMetrics> _metrics;
     std::shared_ptr<OverlayTexture> _atlas;

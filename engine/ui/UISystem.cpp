@@ -74,7 +74,9 @@ void PersistentCall::Call(const std::any& eventValue) const {
 
 // --- the service ---
 
-UISystem::UISystem(World& world) : Subsystem(world), _input(world.GetSubsystem<InputSystem>()) {}
+UISystem::UISystem(World& world) : Subsystem(world), _input(world.GetSubsystem<InputSystem>()) {
+    FontSystem::CheckAskedFonts();
+}
 
 void UISystem::RegisterCanvas(Canvas* c) {
     for (const Ref<Canvas>& r : _canvases)

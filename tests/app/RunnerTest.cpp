@@ -52,6 +52,8 @@ TEST_F(Runner, ValuesThatDoNotParseOrAreOutOfRangeExitTwoNamingTheRange) {
         {{"--data-dir", file}, "is a file"},
         {{"--screenshot", dir.string()}, "it needs a file name"},
         {{"--screenshot", (dir / "missing" / "shot.png").string()}, "which is not a folder"},
+        {{"--screenshot", "/dev/null"}, "'--screenshot' names '/dev/null', which is not a regular file"},
+        {{"--screenshot", "/dev/full"}, "'--screenshot' names '/dev/full', which is not a regular file"},
         {{"--screenshot", (dir / "shot.png").string(), "--frames", "0"}, "--frames 0 draws none"},
         {{"--scene", "NoSuchScene"}, "Scene 'NoSuchScene' couldn't be loaded: there is no scenes/NoSuchScene.json (content folder"},
     };
@@ -75,7 +77,6 @@ TEST_F(Runner, ScreenshotsThatCannotBeWrittenExitOneWithTheReason) {
     // Root writes into read-only folders, so the read-only case is a file system that refuses
     // new files to everyone.
     const Case cases[] = {
-        {"/dev/full", "No space left on device"},
         {"/proc/exposure-shot.png", "cannot write the screenshot /proc/exposure-shot.png"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,7 +61,11 @@ TEST(Synth, BadRecipesNameTheField) {
     } cases[] = {
         {"{ \"layers\": [ { \"wave\": \"bell\" } ] }", "layers[0].wave"},
         {"{ \"layers\": [ { \"freq\": \"high\" } ] }", "layers[0].freq"},
-        {"{ \"layers\": [ { \"sequence\": { \"notes\": [[\"H9\", 1]] } } ] }", "unknown note 'H9'"},
+        {"{ \"layers\": [ { \"sequence\": { \"notes\": [[\"H9\", 1]] } } ] }",
+         "layers[0].sequence.notes[0]: unknown note 'H9'"},
+        {"{ \"layers\": [ { \"note\": \"A999999999\" } ] }", "layers[0].note: unknown note 'A999999999': the octave"},
+        {"{ \"layers\": [ { \"note\": \"C-2\" } ] }", "layers[0].note: unknown note 'C-2'"},
+        {"{ \"layers\": [ { \"note\": \"G#99999999999\" } ] }", "layers[0].note: unknown note"},
         {"{ \"layers\": [ { \"volume\": 1 } ] }", "unknown field 'volume'"},
         {"{\n \"layers\": [,]\n}", "x.json:2: not valid JSON"},
         {"{ \"layers\": [] }", "at least one layer"},
@@ -105,6 +110,16 @@ TEST(Synth, RecipesPastTheLimitsFailNamingTheField) {
          "layers[0].sequence.notes[0].duration: -1 s is outside"},
         {R"({ "layers": [)" + tone + R"(], "effects": [ { "type": "echo", "delay": 1e300 } ] })",
          "effects[0].delay: 1e+300 s is outside"},
+        {R"({ "layers": [ { "duration": 1, "envelope": { "attack": 1e30 } } ] })",
+         "layers[0].envelope.attack: 1e+30 s is outside 0..600"},
+        {R"({ "layers": [ { "sequence": { "notes": [["A4", 1]], "voice": { "envelope": { "release": -1 } } } } ] })",
+         "layers[0].sequence.notes[0].envelope.release: -1 s is outside"},
+        // Work, not length: many parts, or long voices stacked on each other.
+        {R"({ "layers": [ { "duration": 1, "repeat": { "count": 1000 },
+             "layers": [ { "duration": 1 }, { "duration": 1 }, { "duration": 1 }, { "duration": 1 } ] } ] })",
+         "layers[0].layers[0]: more than 4096 layers, repeats and notes"},
+        {R"({ "layers": [ { "duration": 600, "repeat": { "count": 9 } } ] })",
+         "layers[0]: the layers would render 238140000 samples in all, past the limit of 211680000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.recipe);
@@ -112,6 +127,12 @@ TEST(Synth, RecipesPastTheLimitsFailNamingTheField) {
         EXPECT_EQ(what.rfind("Long.json: ", 0), 0u) << what;
         EXPECT_NE(what.find(c.message), std::string::npos) << what;
     }
+    // 100,000 one-second layers once rendered for more than a minute; refused before any.
+    std::string many = R"({ "layers": [)";
+    for (int i = 0; i < 100000; ++i) many += std::string(i ? "," : "") + R"({ "duration": 1 })";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(RenderError(many + "] }", "Long.json").find("layers[4096]: more than 4096"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     // The limit itself is allowed.
     auto longest = synth::Render(R"({ "duration": 600, "sampleRate": 8000, "layers": [)" + tone + "] }", "Long.json");
     EXPECT_EQ(longest.samples.size(), 600u * 8000u);

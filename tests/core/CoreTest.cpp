@@ -1,6 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <thread>
 
 #include "engine/core/Action.h"
 #include "engine/core/Log.h"
@@ -105,6 +117,64 @@ TEST(Log, CaptureSeesLevelsAndText) {
     EXPECT_EQ(cap.CountLevel(LogLevel::Error), 1);
     EXPECT_EQ(cap.entries().back().text, "bad thing");
     Log::SetConsole(true);
+}
+
+// The log file is only ever a regular file: a FIFO would hold the run at start-up waiting for a
+// reader, and a device is no log.
+TEST(Log, FileMustBeARegularFileAndIsAppendedTo) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("exposure-log-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::function<int()> reader;  // a descriptor held open during the attempt, or -1
+    } refused[] = {
+        {"a folder", dir, [] { return -1; }},
+        {"a device", "/dev/null", [] { return -1; }},
+        {"a FIFO nobody reads", fifo, [] { return -1; }},
+        {"a FIFO with a reader", fifo, [&] { return ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const int reader = c.reader();
+        // Should opening wait for a reader after all, this one lets it go on and fail the case.
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done) ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        EXPECT_FALSE(Log::OpenFile(c.path.string(), &error));
+        done = true;
+        watchdog.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "opening waited";
+        EXPECT_EQ(error, "not a regular file");
+        Log::CloseFile();
+        if (reader >= 0) ::close(reader);
+    }
+
+    const fs::path file = dir / "run.log";
+    std::ofstream(file) << "earlier run\n";
+    for (int run = 0; run < 2; ++run) {
+        std::string error;
+        ASSERT_TRUE(Log::OpenFile(file.string(), &error)) << error;
+        Log::Info("run {}", run);
+        Log::CloseFile();
+    }
+    std::ifstream in(file);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text.rfind("earlier run\n", 0), 0u) << text;
+    EXPECT_NE(text.find("[info] run 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[info] run 1\n"), std::string::npos) << text;
+    std::string error;
+    EXPECT_FALSE(Log::OpenFile((dir / "missing" / "x.log").string(), &error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+    fs::remove_all(dir);
 }
 
 TEST(Options, ParsesKnownOptionsAndRejectsBadOnes) {

@@ -65,5 +65,34 @@ TEST(OptionValues, ParseRefusesValuesOutsideTheSpecAndNamesTheRange) {
     EXPECT_DOUBLE_EQ(o.GetNumber("test-rate", 0.5), 0.5);
 }
 
+// A range with a gap or an end known only at run time is worded once; every refusal and the
+// help line give that wording.
+TEST(OptionValues, ARangeWordedByItsOptionIsTheOneEveryMessageGives) {
+    OptionSpec rate = OptionSpec::Integer("test-fps", "N", "frames", -1, 100);
+    rate.accepts = [](const std::string& v) { return v != "0"; };
+    rate.describe = [] { return std::string("-1 or a whole number from 1 to 100"); };
+    Options::Register(rate);
+    for (const char* bad : {"0", "-2", "101", "x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(rate.Validate(bad), std::string("option '--test-fps' must be -1 or a whole number from 1 to 100, not '") +
+                                          bad + "'");
+    }
+    EXPECT_EQ(rate.Validate("-1"), "");
+    EXPECT_EQ(rate.Validate("1"), "");
+    EXPECT_NE(Options::Usage("x").find(" frames (-1 or a whole number from 1 to 100)\n"),
+              std::string::npos);
+
+    // The engine's own options of this kind.
+    for (const auto& [name, bad] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"quality", {"-1", "99", "1.5"}}, {"fps", {"0", "-2", "1001"}}}) {
+        const OptionSpec& spec = Options::Known().at(name);
+        const std::string range = spec.Range();
+        EXPECT_NE(Options::Usage("x").find("(" + range + ")\n"), std::string::npos) << name;
+        for (const std::string& v : bad)
+            EXPECT_EQ(spec.Validate(v), "option '--" + name + "' must be " + range + ", not '" + v + "'");
+    }
+    EXPECT_EQ(Options::Known().at("quality").Validate("0"), "");
+}
+
 }  // namespace
 }  // namespace exposure

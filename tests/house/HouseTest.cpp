@@ -106,6 +106,19 @@ TEST(HouseBuilder, RefusesFaultyDescriptionsNamingFileAndPlace) {
         },
         house::HouseError);
     EXPECT_THROW(house::Build("{}", "houses/../Fixture.json"), house::HouseError);
+
+    // Settings nested far too deep are refused where they start, not walked until the stack
+    // runs out (the settings are copied into the scene).
+    const std::string fixture = kFixture;
+    const std::string deep = "{\n  \"settings\": { \"x\": " + std::string(100000, '[') + std::string(100000, ']') + " }," +
+                             fixture.substr(1);
+    try {
+        house::Build(deep, kFile, {.contentRoot = Paths::ContentRoot()});
+        ADD_FAILURE() << "built without an error";
+    } catch (const house::HouseError& e) {
+        EXPECT_THAT(e.what(), StartsWith(std::string(kFile) + ":2:"));
+        EXPECT_THAT(e.what(), HasSubstr("deep"));
+    }
 }
 
 TEST(HouseBuilder, TheSpawnPlacesThePlayerRigAndSceneTemplatesStandAtTheRoot) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -190,60 +192,97 @@ private:
 
 // A path that exists but cannot be read as a store is the user's business: the store starts
 // empty in memory, never reads forever or waits, and no save of that run touches the path.
+void ExpectLeftUntouchedAndSavesFail(const fs::path& dir, const std::function<void(const fs::path&)>& make) {
+    fs::path file = dir / "prefs.store";
+    make(file);
+    auto before = fs::symlink_status(file).type();
+    std::error_code ec;
+    const auto sizeBefore = fs::file_size(file, ec);
+    LogCapture log;
+    std::optional<KeyValueStore> s;
+    {
+        FifoUnblocker unblock(file);
+        s.emplace(file);
+    }
+    EXPECT_TRUE(s->values().empty());
+    EXPECT_FALSE(s->unreadable().empty());
+    EXPECT_TRUE(s->quarantined().empty());
+    EXPECT_TRUE(log.Contains("cannot read " + file.string()));
+
+    // What a settings store does when it finds no key: write the default.
+    s->SetString("Setting", "default");
+    log.Clear();
+    EXPECT_FALSE(s->Save());
+    EXPECT_TRUE(log.Contains("not saving " + file.string())) << "the error names the file";
+    EXPECT_EQ(fs::symlink_status(file).type(), before);
+    EXPECT_TRUE(OtherFiles(dir, "prefs.store").empty());
+    if (before == fs::file_type::directory) {
+        EXPECT_EQ(ReadAll(file / "inside"), "user data");
+    }
+    if (before == fs::file_type::regular) {
+        EXPECT_EQ(fs::file_size(file, ec), sizeBefore);
+        fs::permissions(file, fs::perms::owner_read, ec);
+        if (sizeBefore < 4096) {
+            EXPECT_EQ(KeyValueStore(file).GetString("Setting"), "mine");
+        }
+    }
+}
+
 TEST(Store, UnreadablePathIsLeftUntouchedAndSavesFail) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
-        bool skipAsRoot;
     } cases[] = {
         {"a folder",
          [](const fs::path& p) {
              fs::create_directory(p);
              WriteAll(p / "inside", "user data");
-         },
-         false},
-        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
-        {"a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, false},
-        {"a file without read permission",
-         [](const fs::path& p) {
-             WriteAll(p, StoreFile::Encode({{"Setting", "mine"}}));
-             fs::permissions(p, fs::perms::none);
-         },
-         true},  // root reads it anyway
+         }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+        // Sparse, so they cost no disk; read whole they would take 50 GiB of memory.
+        {"a file just past the size limit", [](const fs::path& p) { WriteAll(p, ""), fs::resize_file(p, (16 << 20) + 1); }},
+        {"a 50 GiB file", [](const fs::path& p) { WriteAll(p, ""), fs::resize_file(p, 50ull << 30); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.skipAsRoot && ::geteuid() == 0) continue;
         TempDir dir;
-        fs::path file = dir.path / "prefs.store";
-        c.make(file);
-        auto before = fs::symlink_status(file).type();
-        LogCapture log;
-        std::optional<KeyValueStore> s;
-        {
-            FifoUnblocker unblock(file);
-            s.emplace(file);
-        }
-        EXPECT_TRUE(s->values().empty());
-        EXPECT_FALSE(s->unreadable().empty());
-        EXPECT_TRUE(s->quarantined().empty());
-        EXPECT_TRUE(log.Contains("cannot read " + file.string()));
-
-        // What a settings store does when it finds no key: write the default.
-        s->SetString("Setting", "default");
-        log.Clear();
-        EXPECT_FALSE(s->Save());
-        EXPECT_TRUE(log.Contains("not saving " + file.string())) << "the error names the file";
-        EXPECT_EQ(fs::symlink_status(file).type(), before);
-        EXPECT_TRUE(OtherFiles(dir.path, "prefs.store").empty());
-        if (before == fs::file_type::directory) {
-            EXPECT_EQ(ReadAll(file / "inside"), "user data");
-        }
-        if (before == fs::file_type::regular) {
-            fs::permissions(file, fs::perms::owner_read);
-            EXPECT_EQ(KeyValueStore(file).GetString("Setting"), "mine");
-        }
+        ExpectLeftUntouchedAndSavesFail(dir.path, c.make);
     }
+    TempDir dir;
+    LogCapture log;
+    WriteAll(dir.path / "prefs.store", ""), fs::resize_file(dir.path / "prefs.store", 50ull << 30);
+    KeyValueStore s(dir.path / "prefs.store");
+    EXPECT_TRUE(log.Contains("53687091200 bytes")) << "the error gives the size";
+}
+
+// Root reads any file, so as root the check runs in a child that has given up root.
+TEST(Store, FileWithoutReadPermissionIsLeftUntouchedAndSavesFail) {
+    auto make = [](const fs::path& p) {
+        WriteAll(p, StoreFile::Encode({{"Setting", "mine"}}));
+        fs::permissions(p, fs::perms::none);
+    };
+    TempDir dir;
+    if (::geteuid() != 0) {
+        ExpectLeftUntouchedAndSavesFail(dir.path, make);
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    constexpr int kCannotDrop = 77;
+    // The folder is the child's, so a save that went ahead would replace the file.
+    ASSERT_EQ(::chown(dir.path.c_str(), kNobody, kNobody), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(kCannotDrop);
+        ExpectLeftUntouchedAndSavesFail(dir.path, make);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotDrop) GTEST_SKIP() << "this process cannot give up root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check failed for an unprivileged user (see its output above)";
 }
 
 // Several runs sharing a data folder save at the same moment; every save lands whole.
@@ -272,6 +311,32 @@ TEST(Store, ConcurrentSavesEachSucceed) {
     EXPECT_TRUE(OtherFiles(dir.path, "prefs.store").empty()) << "no temporary file is left behind";
 }
 
+// A save replaces the file with a new one; the user's permissions must survive that.
+TEST(Store, SaveKeepsTheFileModeAndANewFileFollowsTheUmask) {
+    auto modeOf = [](const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    const mode_t savedUmask = ::umask(027);
+    {
+        TempDir dir;
+        fs::path file = dir.path / "prefs.store";
+        KeyValueStore s(file);
+        s.SetString("Setting", "one");
+        ASSERT_TRUE(s.Save());
+        EXPECT_EQ(modeOf(file), 0640u) << "a new file: 0644 less the umask";
+        for (mode_t mode : {0644u, 0604u, 0400u}) {
+            SCOPED_TRACE(mode);
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+            s.SetString("Setting", std::to_string(mode));
+            ASSERT_TRUE(s.Save());
+            EXPECT_EQ(modeOf(file), mode);
+        }
+    }
+    ::umask(savedUmask);
+}
+
 TEST(StoreFile, ErrorsNameTheLine) {
     std::string text = StoreFile::Encode({{"a", "1"}, {"b", "2"}});
     text.replace(text.find("V 1\n2"), 3, "X 1");
@@ -279,6 +344,36 @@ TEST(StoreFile, ErrorsNameTheLine) {
     std::string error;
     EXPECT_FALSE(StoreFile::Decode(text, out, error));
     EXPECT_EQ(error.rfind("line 8:", 0), 0u) << error;
+}
+
+// The data folder may be made on the first save, but only where a folder can be.
+TEST(Store, DataFolderOptionRefusesAPathUnderAFile) {
+    TempDir dir;
+    WriteAll(dir.path / "file", "x");
+    const std::string d = dir.path.string();
+    struct Case {
+        std::string value;
+        std::string error;  // empty when accepted
+    } cases[] = {
+        {d, ""},
+        {d + "/new/deeper", ""},
+        {"relative/new", ""},
+        {d + "/file", "is a file"},
+        {d + "/file/x", "lies under '" + d + "/file', which is not a folder"},
+        {d + "/file/x/y/../z", "lies under '" + d + "/file', which is not a folder"},
+        {"/dev/null/exposure", "lies under '/dev/null', which is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const char* argv[] = {"exposure", "--data-dir", c.value.c_str()};
+        Options o;
+        std::string error;
+        const bool ok = Options::Parse(3, argv, o, error);
+        EXPECT_EQ(ok, c.error.empty()) << error;
+        if (!c.error.empty()) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
 }
 
 TEST(Store, DataFolderFollowsOptionThenEnvironment) {

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stb/stb_image.h>
 
 #include "RenderFixture.h"
+#include "engine/core/Options.h"
 #include "engine/render/ParticleSystem.h"
 
 namespace exposure::test {
@@ -164,12 +167,31 @@ TEST_F(RenderTest, ScreenshotIsTheFrameDrawnAndNeedsOne) {
     EXPECT_EQ(h, drawn.height);
     EXPECT_TRUE(std::equal(drawn.rgba.begin(), drawn.rgba.end(), png));
     stbi_image_free(png);
-    std::filesystem::remove(file);
     EXPECT_NE(drawn.At(2, 2), drawn.At(24, 12));  // background and box: a real picture
 
-    // A file that cannot be written completely is reported, not passed as written.
-    EXPECT_FALSE(renderer().SaveScreenshot("/dev/full", error));
-    EXPECT_EQ(error, std::strerror(ENOSPC));
+    // Only a regular file (or a new name) takes a picture, and it is replaced whole. A device
+    // would pass a lost picture as written and a FIFO would hold the run until someone reads.
+    std::filesystem::path fifo = file + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& target : {std::string("/dev/null"), std::string("/dev/full"), fifo.string()}) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(renderer().SaveScreenshot(target, error));
+        EXPECT_EQ(error, "not a regular file");
+        EXPECT_NE(Options::Known().at("screenshot").Validate(target).find("which is not a regular file"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    std::filesystem::remove(fifo);
+    {
+        std::ofstream old(file);
+        old << std::string(100000, 'x');  // longer than the picture: none of it may remain
+    }
+    ASSERT_TRUE(renderer().SaveScreenshot(file, error)) << error;
+    EXPECT_LT(std::filesystem::file_size(file), 100000u);
+    png = stbi_load(file.c_str(), &w, &h, &n, 4);
+    EXPECT_TRUE(png);
+    stbi_image_free(png);
+    std::filesystem::remove(file);
 }
 
 TEST_F(RenderTest, TargetThatCannotBeMadeLeavesNoPictureAndFailsTheRun) {

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/JsonReader.h"
+
 namespace exposure::house {
 namespace {
 
@@ -914,19 +916,11 @@ BuildResult Build(std::string_view text, const std::string& file, const BuildOpt
     if (!IsName(name)) throw HouseError(file + ": the file name must be a scene name (letters, digits, '_' and '-')");
     json doc;
     try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // Line and column of the byte the parser stopped at.
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        throw HouseError(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": not valid JSON");
+        // The engine's reader: it refuses nesting deep enough to overflow the stack of code
+        // that walks the document (dump() of the settings), and names line and column.
+        doc = JsonReader::Parse(text, file);
+    } catch (const JsonError& e) {  // "file:line:column: reason"
+        throw HouseError(e.what());
     }
     HouseBuilder builder(doc, file, name, options);
     return builder.Run();

@@ -52,14 +52,25 @@ struct Biquad {
 struct Context {
     int rate;
     uint32_t seed;
+    // A first pass over the recipe only counts and checks, so every limit is met before a
+    // sample is rendered or the mix is allocated.
+    bool planning = false;
     uint32_t layerCounter = 0;
+    size_t parts = 0;         // layers (each repeat once), notes and rests met so far
+    size_t voiceSamples = 0;  // rendered by every voice so far: the work the recipe costs
     std::vector<double> mix;
+    // Counts one more part; `where` is the part.
+    void CountPart(const std::string& where) {
+        if (++parts > kMaxParts)
+            throw RecipeError(where + ": more than " + std::to_string(kMaxParts) +
+                              " layers, repeats and notes in one recipe");
+    }
     // Grows the mix to `n` samples; `where` is the field that asked for them.
     void Ensure(size_t n, const std::string& where) {
         if (n > kMaxSamples)
             throw RecipeError(where + ": the sound would be " + std::to_string(n) + " samples long at " +
                               std::to_string(rate) + " Hz, past the limit of " + std::to_string(kMaxSamples));
-        if (mix.size() < n) mix.resize(n, 0.0);
+        if (!planning && mix.size() < n) mix.resize(n, 0.0);
     }
 };
 
@@ -114,21 +125,44 @@ void CheckKeys(const json& j, std::initializer_list<const char*> known, const st
     }
 }
 
-double Envelope(const json* env, double t, double dur, const std::string& where) {
-    if (!env) {
-        // A short click guard at both ends.
-        double g = std::min(1.0, t / 0.002);
-        return std::min(g, std::max(0.0, (dur - t) / 0.005));
+// An ADSR envelope, read once per voice. Its times are times like any other: a typo such as
+// an attack of 1e30 s is refused rather than leaving the sound silent.
+struct Envelope {
+    bool given = false;
+    double attack = 0.005, decay = 0.0, sustain = 1.0, release = 0.01;
+
+    Envelope(const json* env, const std::string& where) {
+        if (!env) return;
+        given = true;
+        attack = Seconds(*env, "attack", attack, where);
+        decay = Seconds(*env, "decay", decay, where);
+        sustain = Num(*env, "sustain", sustain, where);
+        release = Seconds(*env, "release", release, where);
     }
-    double a = Num(*env, "attack", 0.005, where), d = Num(*env, "decay", 0.0, where);
-    double s = Num(*env, "sustain", 1.0, where), r = Num(*env, "release", 0.01, where);
-    double level;
-    if (t < a) level = t / a;
-    else if (t < a + d) level = 1.0 - (1.0 - s) * (t - a) / d;
-    else level = s;
-    double relStart = std::max(0.0, dur - r);
-    if (t > relStart && r > 0) level *= std::max(0.0, 1.0 - (t - relStart) / r);
-    return level;
+
+    double At(double t, double dur) const {
+        if (!given) {
+            // A short click guard at both ends.
+            double g = std::min(1.0, t / 0.002);
+            return std::min(g, std::max(0.0, (dur - t) / 0.005));
+        }
+        double level;
+        if (t < attack) level = t / attack;
+        else if (t < attack + decay) level = 1.0 - (1.0 - sustain) * (t - attack) / decay;
+        else level = sustain;
+        double relStart = std::max(0.0, dur - release);
+        if (t > relStart && release > 0) level *= std::max(0.0, 1.0 - (t - relStart) / release);
+        return level;
+    }
+};
+
+// A note name as the field `where` gives it.
+double NoteAt(const std::string& note, const std::string& where) {
+    try {
+        return NoteFrequency(note);
+    } catch (const RecipeError& e) {
+        throw RecipeError(where + ": " + e.what());
+    }
 }
 
 void RenderLayer(const json& layer, double offset, double gainScale, Context& ctx, const std::string& where,
@@ -156,7 +190,7 @@ void RenderVoice(const json& layer, double start, double dur, double freq, doubl
             harmonics.push_back(v.get<double>());
         }
     }
-    const json* env = Obj(layer, "envelope", where);
+    const Envelope env(Obj(layer, "envelope", where), where + ".envelope");
     const json* filter = Obj(layer, "filter", where);
     const json* vib = Obj(layer, "vibrato", where);
     const json* trem = Obj(layer, "tremolo", where);
@@ -187,6 +221,11 @@ void RenderVoice(const json& layer, double start, double dur, double freq, doubl
     auto first = static_cast<size_t>(std::llround(start * rate));
     auto count = static_cast<size_t>(std::llround(dur * rate));
     ctx.Ensure(first + count, where);
+    if (count > kMaxVoiceSamples - ctx.voiceSamples)
+        throw RecipeError(where + ": the layers would render " + std::to_string(ctx.voiceSamples + count) +
+                          " samples in all, past the limit of " + std::to_string(kMaxVoiceSamples));
+    ctx.voiceSamples += count;
+    if (ctx.planning) return;
     std::vector<double> phase(harmonics.size(), 0.0);
     double noiseHold = 0.0;
     for (size_t i = 0; i < count; ++i) {
@@ -216,7 +255,7 @@ void RenderVoice(const json& layer, double start, double dur, double freq, doubl
             v = bq.Run(v);
         }
         if (trem) v *= 1.0 - tremDepth * 0.5 * (1.0 + std::sin(2 * kPi * tremRate * t));
-        ctx.mix[first + i] += v * gain * Envelope(env, t, dur, where + ".envelope");
+        ctx.mix[first + i] += v * gain * env.At(t, dur);
     }
 }
 
@@ -231,6 +270,7 @@ void RenderSequence(const json& seq, double start, double gain, Context& ctx, co
     int n = 0;
     for (const auto& note : *notes) {
         std::string w = where + ".notes[" + std::to_string(n++) + "]";
+        ctx.CountPart(w);
         if (!note.is_array() || note.size() < 2 || !note[0].is_string() || !note[1].is_number())
             throw RecipeError(w + ": must be [note, seconds] or [note, seconds, gain]");
         double len = note[1].get<double>();
@@ -240,7 +280,7 @@ void RenderSequence(const json& seq, double start, double gain, Context& ctx, co
         std::string name = note[0].get<std::string>();
         if (name != "rest") {
             double dur = voice->contains("duration") ? Num(*voice, "duration", len, w) : len * legato;
-            RenderVoice(*voice, t, dur, NoteFrequency(name), gain * g * Num(*voice, "gain", 1.0, w), ctx, w);
+            RenderVoice(*voice, t, dur, NoteAt(name, w), gain * g * Num(*voice, "gain", 1.0, w), ctx, w);
         }
         t += len;
     }
@@ -259,6 +299,7 @@ void RenderLayer(const json& layer, double offset, double gainScale, Context& ct
         gainStep = Num(*r, "gainStep", 1.0, where + ".repeat");
     }
     for (int k = 0; k < repeatCount; ++k) {
+        ctx.CountPart(where);
         double s = start + k * interval, g = gain * std::pow(gainStep, k);
         if (auto children = layer.find("layers"); children != layer.end()) {
             if (!children->is_array()) throw RecipeError(where + ".layers: must be a list");
@@ -267,7 +308,8 @@ void RenderLayer(const json& layer, double offset, double gainScale, Context& ct
         } else if (const json* seq = Obj(layer, "sequence", where)) {
             RenderSequence(*seq, s, g, ctx, where + ".sequence");
         } else {
-            double freq = layer.contains("note") ? NoteFrequency(Str(layer, "note", "A4", where)) : Num(layer, "freq", 440, where);
+            double freq = layer.contains("note") ? NoteAt(Str(layer, "note", "A4", where), where + ".note")
+                                                 : Num(layer, "freq", 440, where);
             double dur = Num(layer, "duration", 1.0, where);
             if (!(dur > 0 && dur <= kMaxSeconds)) throw RecipeError(where + ".duration: must be 0..600 seconds");
             RenderVoice(layer, s, dur, freq, g, ctx, where);
@@ -323,6 +365,9 @@ double NoteFrequency(const std::string& note) {
     } catch (const std::logic_error&) {
         throw RecipeError("unknown note '" + note + "'");
     }
+    // Octaves -1 to 9 span the MIDI notes (8 Hz to 13 kHz); past them the arithmetic below
+    // would overflow long before any sound made sense.
+    if (octave < -1 || octave > 9) throw RecipeError("unknown note '" + note + "': the octave must be -1 to 9");
     int midi = (octave + 1) * 12 + s;
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
 }
@@ -338,13 +383,20 @@ Sound Render(const std::string& recipeText, const std::string& label) {
     if (!r.is_object()) throw RecipeError(label + ": a recipe is one object");
     try {
         CheckKeys(r, {"sampleRate", "duration", "gain", "normalize", "seed", "layers", "effects", "comment"}, "recipe");
-        Context ctx{static_cast<int>(Whole(r, "sampleRate", 44100, 8000, 96000, "recipe")),
-                    static_cast<uint32_t>(Whole(r, "seed", 1, 0, UINT32_MAX, "recipe"))};
+        const Context start{static_cast<int>(Whole(r, "sampleRate", 44100, 8000, 96000, "recipe")),
+                            static_cast<uint32_t>(Whole(r, "seed", 1, 0, UINT32_MAX, "recipe"))};
         auto layers = r.find("layers");
         if (layers == r.end() || !layers->is_array() || layers->empty())
             throw RecipeError("recipe.layers: a recipe needs at least one layer");
-        for (size_t i = 0; i < layers->size(); ++i)
-            RenderLayer((*layers)[i], 0.0, 1.0, ctx, "layers[" + std::to_string(i) + "]");
+        auto renderLayers = [&](Context& c) {
+            for (size_t i = 0; i < layers->size(); ++i)
+                RenderLayer((*layers)[i], 0.0, 1.0, c, "layers[" + std::to_string(i) + "]");
+        };
+        Context plan = start;
+        plan.planning = true;
+        renderLayers(plan);
+        Context ctx = start;
+        renderLayers(ctx);
         if (r.contains("duration")) {
             auto n = static_cast<size_t>(std::llround(Seconds(r, "duration", 1, "recipe") * ctx.rate));
             ctx.Ensure(n, "recipe.duration");

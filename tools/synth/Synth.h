@@ -21,9 +21,11 @@
 //   { "type": "distort", "drive": 4 }
 //   { "type": "lowpass" | "highpass", "cutoff": 2000, "q": 0.7 }
 //   { "type": "fade", "in": 0.05, "out": 0.3 }
-// Limits: every time (a layer's start and end, a note's length, an echo's delay, the
-// recipe's duration) lies within 0..kMaxSeconds, the sound within kMaxSamples and the file
-// within kMaxWavBytes; a recipe past one fails naming the field.
+// Limits: every time (a layer's start and end, a note's length, an envelope's attack, decay
+// and release, an echo's delay, the recipe's duration) lies within 0..kMaxSeconds, the sound
+// within kMaxSamples and the file within kMaxWavBytes; a recipe has at most kMaxParts layers,
+// repeats and notes, whose voices render at most kMaxVoiceSamples samples in all; a note's
+// octave is -1 to 9. A recipe past one fails naming the field.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -42,6 +44,9 @@ public:
 inline constexpr double kMaxSeconds = 600.0;
 inline constexpr size_t kMaxSamples = 600 * 44100;
 inline constexpr size_t kMaxWavBytes = 44 + 2 * kMaxSamples;
+// The work of a recipe: the largest built one has 16 parts and renders 2.6 million samples.
+inline constexpr size_t kMaxParts = 4096;
+inline constexpr size_t kMaxVoiceSamples = 8 * kMaxSamples;
 
 struct Sound {
     int sampleRate = 44100;
