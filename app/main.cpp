@@ -25,8 +25,13 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Font.h"
 
 using namespace exposure;
+
+namespace {
+constexpr double kMinFrameTime = 0.0001;  // s
+}  // namespace
 
 namespace {
 
@@ -55,7 +60,9 @@ OptionSpec FileOption(std::string name, std::string help, std::function<std::str
     Options::Register(OptionSpec::Number("seconds", "S", "stop after S seconds of frame time", 0, kUnbounded));
     Options::Register(OptionSpec::Integer("seed", "N", "seed of the random generator", 0, 4294967295.0));
     Options::Register(
-        OptionSpec::Number("dt", "SECONDS", "fixed frame time of a headless run (default 1/60)", 0, 1, true));
+        // At least 0.1 ms: a frame time that rounds to nothing in the engine's float clock would
+        // never reach a --seconds limit.
+        OptionSpec::Number("dt", "SECONDS", "fixed frame time of a headless run (default 1/60)", kMinFrameTime, 1));
     Options::Register({"platform", "NAME", "run as the desktop player or in phone mode", {"desktop", "phone"}});
     Options::Register({"log", "FILE", "also write the log to FILE", {}});
     Options::Register(FileOption("record-input", "write every action value the game receives to FILE (JSON lines)",
@@ -145,6 +152,8 @@ int main(int argc, char** argv) {
     wo.options = opts;
 
     World world(std::move(wo));
+    // A font asked for that cannot be used is said at once, whether or not the scene has UI.
+    FontSystem::CheckAskedFonts();
     RenderSystem* renderer = nullptr;
     if (!world.options().headless || !screenshot.empty()) {
         // The renderer starts before the scene loads: a window so that closing it ends the run and

@@ -14,6 +14,11 @@
 
 namespace exposure {
 
+namespace {
+// The smallest frame time a run takes (as the runner's --dt): less would never move the clock.
+constexpr float kMinFrameTime = 0.0001f;
+}  // namespace
+
 using json = nlohmann::json;
 
 namespace {
@@ -82,8 +87,8 @@ void ReadHeader(const json& line, InputRecording::Header& h) {
         throw LineError{fmt::format("\"platform\" must be \"desktop\" or \"phone\", not {}", Shown(platform))};
     h.platform = platform.get<std::string>();
     const json& dt = Required(line, "dt", "the frame time");
-    if (!FloatNumber(dt, h.frameTime) || h.frameTime <= 0.0f || h.frameTime > 1.0f)
-        throw LineError{fmt::format("\"dt\" must be a number greater than 0 and at most 1, not {}", Shown(dt))};
+    if (!FloatNumber(dt, h.frameTime) || !(h.frameTime >= kMinFrameTime) || h.frameTime > 1.0f)
+        throw LineError{fmt::format("\"dt\" must be a number from 0.0001 to 1, not {}", Shown(dt))};
 }
 
 void ReadValue(const json& v, InputRecording::Entry& e) {
@@ -135,8 +140,9 @@ void ReadLine(const json& line, int lineNo, int64_t& lastFrame, InputRecording& 
     }
     if (isTime) {
         float dt = 0;
-        if (!FloatNumber(line["dt"], dt) || dt <= 0.0f)
-            throw LineError{fmt::format("\"dt\" must be a number greater than 0, not {}", Shown(line["dt"]))};
+        // As the runner's --dt: a frame time too small to move the clock would never end the run.
+        if (!FloatNumber(line["dt"], dt) || !(dt >= kMinFrameTime))
+            throw LineError{fmt::format("\"dt\" must be a number of at least 0.0001, not {}", Shown(line["dt"]))};
         out.frameTimes.push_back({frame, dt});
         return;
     }

@@ -1,4 +1,5 @@
 #include "Font.h"
+#include "engine/scene/Subsystem.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -92,9 +93,22 @@ FontSystem::FontSystem() {
     if (_faces.empty()) Log::Error("UI: no font found (tried --ui-font, $EXPOSURE_UI_FONT and the system fonts)");
 }
 
+namespace {
+// Marks a world whose asked-for fonts were checked, so the runner and the UI service can both
+// ask and the warning still comes once per run.
+class AskedFontsChecked : public Subsystem {
+public:
+    using Subsystem::Subsystem;
+};
+}  // namespace
+
 void FontSystem::CheckAskedFonts() {
     const auto asked = AskedFonts();
     if (asked.empty()) return;
+    if (World* world = World::Current()) {
+        if (world->FindSubsystem<AskedFontsChecked>()) return;
+        world->GetSubsystem<AskedFontsChecked>();
+    }
     const FontSystem& fonts = Get();
     const std::string used = fonts._files.empty() ? std::string("no font at all") : fonts._files.front();
     for (const auto& [file, who] : asked) {

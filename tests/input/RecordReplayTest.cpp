@@ -205,6 +205,10 @@ TEST(InputReplay, DamagedOrForeignRecordingsAreRefusedWithFileAndLine) {
         {head + "\n{\"frame\": 0, \"action\": \"Jump\", \"value\": true}", "rec.jsonl:2: \"frame\" must be a whole number of at least 1"},
         {head + "\n{\"frame\": 5, \"end\": true}\n{\"frame\": 5, \"action\": \"Jump\", \"value\": true}",
          "rec.jsonl:3: a line after the end"},
+        // Frame times too small to move the clock would never end the run.
+        {head + "\n{\"frame\": 2, \"dt\": 1e-40}", "rec.jsonl:2: \"dt\" must be a number of at least 0.0001"},
+        {R"({"format": "exposure-input", "version": 1, "scene": "S", "seed": 0, "platform": "desktop", "dt": 1e-300})",
+         "rec.jsonl:1: \"dt\" must be a number from 0.0001 to 1"},
     };
     TestWorld tw;
     InputSystem& input = tw.world().GetSubsystem<InputSystem>();
