@@ -21,7 +21,9 @@ namespace exposure {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kTurnFrames = 90;  // walk 1.5 s one way, then back
+constexpr int kTurnFrames = 90;  // the bare move's legs: 1.5 s one way, then back
+// The hall's clear strip, north to south, that the walk turns round at.
+constexpr float kNorthTurn = 6.0f, kSouthTurn = 1.5f;
 
 struct Fixture {
     std::unique_ptr<World> world;
@@ -43,6 +45,8 @@ struct Fixture {
         capsule = player->GetComponent<CharacterController>();
         input = &world->GetSubsystem<InputSystem>();
         animation = &world->GetSubsystem<AnimationSystem>();
+        // Face north along the hall: 1.5 s of walking each way stays clear of the stairs and walls.
+        fpc->SetCameraView(Vector2(0, 0));
     }
 };
 
@@ -51,27 +55,33 @@ Fixture& F() {
     return f;
 }
 
-// Holds W, then S, turning every kTurnFrames frames.
-void Walk(InputSystem& input, int frame) {
-    if (frame % kTurnFrames != 0) return;
-    const bool forward = (frame / kTurnFrames) % 2 == 0;
-    input.KeyUp(forward ? "S" : "W");
-    input.KeyDown(forward ? "W" : "S");
-}
+// Holds W up the hall, then S back down, turning at the ends of the clear strip.
+struct Walker {
+    bool north = true;
+    bool walking = false;
+    void Step(InputSystem& input, float z) {
+        const bool turn = north ? z > kNorthTurn : z < kSouthTurn;
+        if (walking && !turn) return;
+        if (walking) north = !north;
+        walking = true;
+        input.KeyUp(north ? "S" : "W");
+        input.KeyDown(north ? "W" : "S");
+    }
+};
 
 void BM_PlayerFrame(benchmark::State& state) {
     Fixture& f = F();
-    int frame = 0;
+    Walker walker;
     Time::deltaTime = Time::unscaledDeltaTime = kFrame;
     for (auto _ : state) {
-        Walk(*f.input, frame++);
+        walker.Step(*f.input, f.capsule->transform()->position().z);
         f.input->OnInput();  // the frame's events become the player's action messages
         f.fpc->Update();
         f.player->Update();
         f.animation->OnAnimation(kFrame);
         f.fpc->LateUpdate();
     }
-    state.counters["x"] = f.capsule->transform()->position().x;
+    state.counters["z"] = f.capsule->transform()->position().z;
     state.counters["speed"] = f.fpc->speed();
 }
 BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMicrosecond);

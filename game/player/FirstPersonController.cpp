@@ -435,6 +435,8 @@ void FirstPersonController::DestroyGrabedItem() {
     if (InteractionObjects* held = _interactionGrabObject.get()) Destroy(held->gameObject());
     _interactionGrabObject = nullptr;
     GrabOff(0.0f);
+    // Nothing is held any more: the touch controls' main button goes back to grabbing.
+    if (MobileControllerUI* touch = TouchControls()) touch->ClickStateSet(MobileClickState::Grab);
 }
 
 void FirstPersonController::GrabFuntion() {

@@ -12,6 +12,20 @@ namespace {
 void Settle(PlayerHouse& h) { h.tw.StepSeconds(0.5f); }
 
 // A fixture that counts the uses it is given and answers with `accept`.
+// A fixture worked with the wheel (a door, say), keeping what it was turned by.
+class WheelFixture : public InteractionObjects {
+public:
+    static void Reflect(TypeBuilder<WheelFixture>& t) { t.Base<InteractionObjects>(); }
+    std::vector<float> turns;
+    void Func(float v) override { turns.push_back(v); }
+
+protected:
+    void Init() override {
+        InteractionObjects::Init();
+        TYPE = InteractionType::Continues;
+    }
+};
+
 class CountingFixture : public InteractionObjects {
 public:
     static void Reflect(TypeBuilder<CountingFixture>& t) { t.Base<InteractionObjects>(); }
@@ -32,6 +46,7 @@ protected:
 }  // namespace
 
 EXPOSURE_REGISTER(CountingFixture)
+EXPOSURE_REGISTER(WheelFixture)
 
 TEST(FirstPersonController, SpeedAndStanceFollowPostureBreathAndRun) {
     struct Case {
@@ -277,6 +292,23 @@ TEST(FirstPersonController, ADropLetsGoWithoutAnImpulse) {
     EXPECT_EQ(h.crate->transform()->parent(), nullptr);
     EXPECT_FALSE(h.crate->Rigidbody->isKinematic());
     EXPECT_LT(std::fabs(h.crate->Rigidbody->velocity().z), 1.0f);  // no throw, it only falls
+}
+
+TEST(FirstPersonController, OneWheelNotchTurnsAWheelFixtureByANotchOverSeventy) {
+    PlayerHouse h;
+    GameObject* go = h.tw.Create("Door");
+    go->transform()->SetPosition(Vector3(0, 1.7f, 2.0f));
+    go->AddComponent<BoxCollider>()->SetSize(Vector3(0.5f, 0.5f, 0.5f));
+    auto* door = go->AddComponent<WheelFixture>();
+    h.tw.Step(5);
+    ASSERT_EQ(h.fpc->aimedObject(), door);
+    h.input.Scroll(Vector2(0, 1));  // one notch up
+    h.tw.Step(2);
+    ASSERT_FALSE(door->turns.empty());
+    EXPECT_NEAR(door->turns.front(), 120.0f / 70.0f, 1e-4f);
+    h.input.Scroll(Vector2(0, -1));
+    h.tw.Step(2);
+    EXPECT_NEAR(door->turns.back(), -120.0f / 70.0f, 1e-4f);
 }
 
 TEST(FirstPersonController, TheFunctionInputActsOncePerCoolDownAndARefusalBeeps) {

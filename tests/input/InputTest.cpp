@@ -148,7 +148,7 @@ TEST(PlayerInputMessages, MouseDeltaAndWheelLastOneFrame) {
     ASSERT_FALSE(p.rx->looks.empty());
     // Scaled, and y turned round: moving the mouse up looks up (a negative pitch step).
     EXPECT_EQ(p.rx->looks.back(), Vector2(0.08f, 0.04f));
-    EXPECT_EQ(p.rx->wheel.back(), 1.0f);
+    EXPECT_EQ(p.rx->wheel.back(), 120.0f);  // a notch, in the game's wheel units
     p.tw.Step();
     EXPECT_EQ(p.rx->looks.back(), Vector2(0, 0));
     EXPECT_EQ(p.rx->wheel.back(), 0.0f);
