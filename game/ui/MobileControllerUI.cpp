@@ -12,6 +12,7 @@
 using namespace exposure;
 
 EXPOSURE_REGISTER(MobileControllerUI)
+EXPOSURE_REGISTER(MobileHoldButton)
 
 void MobileControllerUI::Reflect(TypeBuilder<MobileControllerUI>& t) {
     t.Field("inputSystem", &MobileControllerUI::inputSystem)
@@ -125,4 +126,23 @@ void MobileControllerUI::AllDeactiveItem() {
         if (button) button->SetActive(false);
 }
 
-void MobileControllerUI::SetActive(bool active) { gameObject()->SetActive(active); }
+void MobileControllerUI::SetActive(bool active) {
+    if (!active)
+        for (GameObject* held : {Shift.get(), Sit.get()})
+            if (MobileHoldButton* b = held ? held->GetComponent<MobileHoldButton>() : nullptr) b->Release();
+    gameObject()->SetActive(active);
+}
+
+void MobileHoldButton::Reflect(TypeBuilder<MobileHoldButton>& t) { t.Field("onHold", &MobileHoldButton::onHold); }
+
+void MobileHoldButton::OnPointerDown(PointerEventData&) { Hold(true); }
+
+void MobileHoldButton::OnPointerUp(PointerEventData&) { Hold(false); }
+
+void MobileHoldButton::OnDisable() { Hold(false); }
+
+void MobileHoldButton::Hold(bool held) {
+    if (held == _held) return;
+    _held = held;
+    onHold.Invoke(held);
+}

@@ -8,6 +8,7 @@
 #include "core/SingletonBehaviour.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
+#include "engine/ui/UIEvent.h"
 #include "ui/UI.h"
 
 namespace exposure {
@@ -58,4 +59,24 @@ public:
 
 private:
     void Wire(exposure::GameObject* button, bool VantorInputs::*request);
+};
+
+// A touch button held down rather than tapped (run, crouch): `onHold` is called with true on
+// the press and with false on the release. A button hidden or removed while held releases
+// too, so a layer hidden under the thumb never leaves the player running (the layer lets go
+// of its held buttons before it hides: its calls reach only an active layer).
+class MobileHoldButton : public exposure::Behaviour {
+public:
+    static void Reflect(exposure::TypeBuilder<MobileHoldButton>& t);
+    exposure::UIEvent<bool> onHold;
+    bool isHeld() const { return _held; }
+    void Release() { Hold(false); }
+
+    void OnPointerDown(exposure::PointerEventData& e) override;
+    void OnPointerUp(exposure::PointerEventData& e) override;
+    void OnDisable() override;
+
+private:
+    void Hold(bool held);
+    bool _held = false;
 };
