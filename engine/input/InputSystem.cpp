@@ -415,6 +415,7 @@ void InputSystem::PollSdl() {
     }
     SDL_Event ev;
     bool sticksMoved = false;
+    const bool phone = world().isPhone();
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
             case SDL_QUIT: world().RequestQuit(); break;
@@ -430,6 +431,13 @@ void InputSystem::PollSdl() {
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which == SDL_TOUCH_MOUSEID) break;  // touches arrive as fingers
+                if (phone) {
+                    // Phone mode on a desktop: the mouse is a finger, dragging while its button is down.
+                    if (_mouseFingerDown)
+                        Queue({Event::Type::TouchMove, kMouseFinger, true,
+                               {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)}});
+                    break;
+                }
                 Queue({Event::Type::MouseMove, 0, false, {static_cast<float>(ev.motion.xrel), static_cast<float>(-ev.motion.yrel)}});
                 if (Cursor::lockState != CursorLockMode::Locked)
                     Queue({Event::Type::MousePosition, 0, false, {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)}});
@@ -437,6 +445,13 @@ void InputSystem::PollSdl() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+                if (phone) {
+                    if (ev.button.button != SDL_BUTTON_LEFT) break;
+                    _mouseFingerDown = ev.type == SDL_MOUSEBUTTONDOWN;
+                    Queue({_mouseFingerDown ? Event::Type::TouchDown : Event::Type::TouchUp, kMouseFinger, _mouseFingerDown,
+                           {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)}});
+                    break;
+                }
                 int b = MouseButtonFromSdl(ev.button.button);
                 if (b >= 0) Queue({Event::Type::MouseButton, b, ev.type == SDL_MOUSEBUTTONDOWN, {}});
                 break;

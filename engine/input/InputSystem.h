@@ -90,6 +90,9 @@ public:
     static constexpr const char* kDefaultBindings = "Input/bindings";
 
 private:
+    // In phone mode on a desktop the mouse's left button is this finger.
+    static constexpr int kMouseFinger = 0x40000000;
+    bool _mouseFingerDown = false;
     struct Event {
         enum class Type { Key, MouseButton, MouseMove, MousePosition, Scroll, PadButton, PadAxis, TouchDown, TouchMove, TouchUp };
         Type type;

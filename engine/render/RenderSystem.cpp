@@ -330,12 +330,15 @@ void RenderSystem::PumpWindowState() {
 }
 
 void RenderSystem::ApplyCursor() {
-    int lock = static_cast<int>(Cursor::lockState);
+    // Phone mode on a desktop: the mouse stands in for a finger, so it is never locked or hidden.
+    const bool phone = world().isPhone();
+    int lock = phone ? static_cast<int>(CursorLockMode::None) : static_cast<int>(Cursor::lockState);
     if (_cursorApplied && Cursor::visible == _cursorVisibleApplied && lock == _cursorLockApplied) return;
     auto* w = static_cast<SDL_Window*>(_window);
-    SDL_SetRelativeMouseMode(Cursor::lockState == CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowGrab(w, Cursor::lockState != CursorLockMode::None ? SDL_TRUE : SDL_FALSE);
-    SDL_ShowCursor(Cursor::visible && Cursor::lockState != CursorLockMode::Locked ? SDL_ENABLE : SDL_DISABLE);
+    const auto mode = static_cast<CursorLockMode>(lock);
+    SDL_SetRelativeMouseMode(mode == CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowGrab(w, mode != CursorLockMode::None ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(phone || (Cursor::visible && mode != CursorLockMode::Locked) ? SDL_ENABLE : SDL_DISABLE);
     _cursorVisibleApplied = Cursor::visible;
     _cursorLockApplied = lock;
     _cursorApplied = true;
