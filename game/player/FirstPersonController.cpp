@@ -120,9 +120,29 @@ void FirstPersonController::Reflect(TypeBuilder<FirstPersonController>& t) {
 void FirstPersonController::Awake() {
     for (size_t i = 0; i < hash_state.size(); ++i) hash_state[i] = Animator::StringToHash(kStateNames[i]);
     if (!_mainCamera) _mainCamera = GameObject::FindWithTag("MainCamera");
+    LinkPlayerState();
+}
+
+void FirstPersonController::LinkPlayerState() {
+    PlayerEvent* state = GetComponent<PlayerEvent>();
+    if (!state || state->body.owner.get() == this) return;
+    PlayerBody& b = state->body;
+    b.owner = this;
+    b.faint = [this](std::function<void()> action) { Faint(std::move(action)); };
+    b.spawn = [this](float delay, std::function<void()> action) { Spawn(delay, std::move(action)); };
+    b.setDefaultTransform = [this] { SetDefaultTransform(); };
+    b.animationIdle = [this] { AnimationIdle(); };
+    b.setPosition = [this](Vector3 p) { SetPosition(p); };
+    b.grabOff = [this](float power) { GrabOff(power); };
+    b.destroyGrabbedItem = [this] { DestroyGrabedItem(); };
+    b.rotationCameraView = [this] { return GetRotationCameraView(); };
+    b.setCameraView = [this](Vector2 r) { SetCameraView(r); };
+    b.viewRig = [this] { return CameraWrap.get(); };
+    b.grounded = [this] { return Grounded; };
 }
 
 void FirstPersonController::Start() {
+    LinkPlayerState();  // the player state may have been added after this controller woke
     // A player rig made from a template cannot name the scene's respawn point: it takes the
     // one tagged "Respawn".
     if (!RespawnPosition)

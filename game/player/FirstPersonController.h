@@ -104,6 +104,8 @@ public:
     bool sitting() const { return _sit; }
 
 private:
+    // Hands the player state on this object the hooks it calls (PlayerEvent::body).
+    void LinkPlayerState();
     float _targetPitch = 0.0f;
     float _speed = 0.0f;
     float _rotationVelocity = 0.0f;

@@ -17,7 +17,6 @@
 #include "ghosts/Soul.h"
 #include "online/GoogleManager.h"
 #include "player/CameraController.h"
-#include "player/FirstPersonController.h"
 #include "player/VantorInputs.h"
 #include "puzzles/DeadScene.h"
 #include "scenes/SceneLoader.h"
@@ -105,11 +104,10 @@ void PlayerEvent::Awake() {
 }
 
 ReportValue PlayerEvent::ReportSection() const {
-    const FirstPersonController* controller = _controller.get();
     const GameManager* gm = GameManager::Instance.get();
     return ReportValue::Record()
         .Set("position", GetPosition())
-        .Set("grounded", controller ? controller->Grounded : false)
+        .Set("grounded", body.live() && body.grounded ? body.grounded() : false)
         .Set("battery", camBattery)
         .Set("permanentDamage", camPermanentDamage)
         .Set("breath", _holdOnBreathTimeOut)
@@ -122,7 +120,6 @@ void PlayerEvent::Start() {
     // numbers (the flow's own scenes and tests use one).
     _input = GetComponent<VantorInputs>();
     _source = GetComponent<AudioSource>();
-    _controller = GetComponent<FirstPersonController>();
     _cameraController = FindObjectOfType<CameraController>();
     _deadScene = FindObjectOfType<DeadScene>();
     if (_source) _source->volume = DataSet::Instance().SettingValue.Volume * kHeartSourceVolume;
@@ -297,7 +294,8 @@ void PlayerEvent::CameraTakePicture() {
 
     Soul* soul = hub ? hub->GetSoul<Soul>(GetPosition() + Vector3(0, GetViewHeight() * 0.5f, 0)) : nullptr;
     if (soul) {
-        Vector3 from = _controller && _controller->CameraWrap ? _controller->CameraWrap->position() : GetPosition();
+        Transform* rig = body.live() && body.viewRig ? body.viewRig() : nullptr;
+        Vector3 from = rig ? rig->position() : GetPosition();
         RaycastHit hit;
         if (Physics::Linecast(from, soul->GetPosition() + Vector3(0, kSoulBodyRaise, 0), hit, FlashDisturbeObject)) {
             Log::Info("승천에 실패했습니다. 부딪힌 장애물 : {0}", hit.gameObject() ? hit.gameObject()->name() : std::string());
@@ -345,8 +343,8 @@ void PlayerEvent::PlayerFaint(std::function<void()> action) {
     isDead = true;
     Action_Init.Invoke();
     FlashLightEquip(false);
-    if (_controller) {
-        _controller->Faint(std::move(action));
+    if (body.live() && body.faint) {
+        body.faint(std::move(action));
         return;
     }
     // No controller to play the faint and wake-up: the player wakes at once.
@@ -363,7 +361,7 @@ void PlayerEvent::PlayerDeadSecene(bool white) {
     GameManager* gm = GameManager::Instance.get();
     const int chances = gm ? gm->CountingChance() : 0;
     if (gm) gm->CameraChange(1);
-    if (_controller) _controller->SetDefaultTransform();
+    SetDefault();
     Action_Init.Invoke();
     FlashLightEquip(false);
     isDead = true;
@@ -440,7 +438,7 @@ void PlayerEvent::Spawn() {
     if (GameManager* gm = GameManager::Instance.get()) gm->CameraChange(0);
     FlashLightEquip(true);
     if (AudioManager* audio = AudioManager::instance.get()) audio->PlayBGMSound("AmbientScary");
-    if (_controller) _controller->Spawn(kRespawnDelaySeconds, [self = Ref<PlayerEvent>(this)] {
+    if (body.live() && body.spawn) body.spawn(kRespawnDelaySeconds, [self = Ref<PlayerEvent>(this)] {
         if (self) self->ShowText();
     });
 }
@@ -474,37 +472,37 @@ void PlayerEvent::Init() {
 Vector3 PlayerEvent::GetPosition() const { return transform()->position(); }
 
 float PlayerEvent::GetViewHeight() const {
-    if (_controller && _controller->CameraWrap) return _controller->CameraWrap->position().y;
-    return GetPosition().y;
+    Transform* rig = body.live() && body.viewRig ? body.viewRig() : nullptr;
+    return rig ? rig->position().y : GetPosition().y;
 }
 
 void PlayerEvent::SetPostition(Vector3 position) {
-    if (_controller) _controller->SetPosition(position);
+    if (body.live() && body.setPosition) body.setPosition(position);
     else transform()->SetPosition(position);
 }
 
 void PlayerEvent::SetRotation(Quaternion rotation) { transform()->SetRotation(rotation); }
 
 Vector2 PlayerEvent::GetRotationCameraView() const {
-    return _controller ? _controller->GetRotationCameraView() : Vector2(0, transform()->eulerAngles().y);
+    return body.live() && body.rotationCameraView ? body.rotationCameraView() : Vector2(0, transform()->eulerAngles().y);
 }
 
 void PlayerEvent::SetCameraView(Vector2 vector2) {
-    if (_controller) _controller->SetCameraView(vector2);
+    if (body.live() && body.setCameraView) body.setCameraView(vector2);
 }
 
 void PlayerEvent::StopPlayerAnimation() {
-    if (_controller) _controller->AnimationIdle();
+    if (body.live() && body.animationIdle) body.animationIdle();
 }
 
 void PlayerEvent::GrabOff() {
-    if (_controller) _controller->GrabOff(0.0f);
+    if (body.live() && body.grabOff) body.grabOff(0.0f);
 }
 
 void PlayerEvent::DestroyGrabedItem() {
-    if (_controller) _controller->DestroyGrabedItem();
+    if (body.live() && body.destroyGrabbedItem) body.destroyGrabbedItem();
 }
 
 void PlayerEvent::SetDefault() {
-    if (_controller) _controller->SetDefaultTransform();
+    if (body.live() && body.setDefaultTransform) body.setDefaultTransform();
 }

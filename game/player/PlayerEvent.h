@@ -19,7 +19,6 @@ class ReportValue;
 struct PlayTimerQuery;
 class CameraController;
 class DeadScene;
-class FirstPersonController;
 class VantorInputs;
 
 // What the player is doing, as far as noise goes.
@@ -33,6 +32,25 @@ struct StructPlayerEvent {
     StructPlayerEvent(EnumPlayerEvent e, float d) : s_event(e), s_distance(d) {}
     EnumPlayerEvent s_event = EnumPlayerEvent::Idle;
     float s_distance = 0.0f;
+};
+
+// What the player state asks of the body that moves it — the first-person controller, which fills
+// this in when it wakes. The state holds no pointer to the controller's class, so the two files
+// do not lean on each other; each hook may be empty (a player state without a controller).
+struct PlayerBody {
+    exposure::Ref<exposure::Behaviour> owner;  // the hooks hold while it lives
+    std::function<void(std::function<void()>)> faint;
+    std::function<void(float, std::function<void()>)> spawn;
+    std::function<void()> setDefaultTransform;
+    std::function<void()> animationIdle;
+    std::function<void(exposure::Vector3)> setPosition;
+    std::function<void(float)> grabOff;
+    std::function<void()> destroyGrabbedItem;
+    std::function<exposure::Vector2()> rotationCameraView;
+    std::function<void(exposure::Vector2)> setCameraView;
+    std::function<exposure::Transform*()> viewRig;  // the camera rig (its height is the view's)
+    std::function<bool()> grounded;
+    bool live() const { return static_cast<bool>(owner); }
 };
 
 // A newer player replaces the registered one (which is destroyed).
@@ -114,6 +132,9 @@ public:
     void DestroyGrabedItem();
     void SetDefault();
 
+    // Filled by the first-person controller on this object.
+    PlayerBody body;
+
     // What the run report says of the player: position, grounded, battery, permanent damage,
     // breath left (s) and chances.
     exposure::ReportValue ReportSection() const;
@@ -128,6 +149,5 @@ private:
     exposure::Ref<CameraController> _cameraController;
     exposure::Ref<VantorInputs> _input;
     exposure::Ref<exposure::AudioSource> _source;
-    exposure::Ref<FirstPersonController> _controller;
     exposure::Ref<DeadScene> _deadScene;
 };
