@@ -26,26 +26,27 @@ std::string Join(const std::vector<std::string>& items) {
 std::string Shown(double v) { return fmt::format("{}", v); }
 }  // namespace
 
-OptionSpec OptionSpec::Integer(std::string name, std::string valueName, std::string help, double min, double max) {
+namespace {
+// A number option of either kind: the fields the two makers share.
+OptionSpec Ranged(std::string name, std::string valueName, std::string help, OptionType type, double min, double max) {
     OptionSpec s;
     s.name = std::move(name);
     s.valueName = std::move(valueName);
     s.help = std::move(help);
-    s.type = OptionType::Integer;
+    s.type = type;
     s.min = min;
     s.max = max;
     return s;
 }
+}  // namespace
+
+OptionSpec OptionSpec::Integer(std::string name, std::string valueName, std::string help, double min, double max) {
+    return Ranged(std::move(name), std::move(valueName), std::move(help), OptionType::Integer, min, max);
+}
 
 OptionSpec OptionSpec::Number(std::string name, std::string valueName, std::string help, double min, double max,
                               bool minExclusive) {
-    OptionSpec s;
-    s.name = std::move(name);
-    s.valueName = std::move(valueName);
-    s.help = std::move(help);
-    s.type = OptionType::Number;
-    s.min = min;
-    s.max = max;
+    OptionSpec s = Ranged(std::move(name), std::move(valueName), std::move(help), OptionType::Number, min, max);
     s.minExclusive = minExclusive;
     return s;
 }
