@@ -125,6 +125,7 @@ void FirstPersonController::Awake() {
 
 void FirstPersonController::LinkPlayerState() {
     PlayerEvent* state = GetComponent<PlayerEvent>();
+    _state = state;
     if (!state || state->body.owner.get() == this) return;
     PlayerBody& b = state->body;
     b.owner = this;
@@ -183,8 +184,9 @@ void FirstPersonController::Start() {
 void FirstPersonController::OnDestroy() { PlayerEvent::Action_Init.RemoveAll(this); }
 
 PlayerEvent* FirstPersonController::Player() const {
-    // The player state beside us; the registered one when this object has none.
-    if (auto* own = GetComponent<PlayerEvent>()) return own;
+    // The player state beside us (found once, when linking); the registered one when this
+    // object has none.
+    if (PlayerEvent* own = _state.get()) return own;
     return PlayerEvent::instance.get();
 }
 

@@ -106,6 +106,7 @@ public:
 private:
     // Hands the player state on this object the hooks it calls (PlayerEvent::body).
     void LinkPlayerState();
+    exposure::Ref<PlayerEvent> _state;  // the player state on this object, when there is one
     float _targetPitch = 0.0f;
     float _speed = 0.0f;
     float _rotationVelocity = 0.0f;
