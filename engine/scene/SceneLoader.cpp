@@ -30,7 +30,7 @@ std::string Lower(std::string s) {
 }
 
 const char* const kObjectKeys[] = {"id",       "name",     "tag",   "layer",      "active",    "static",
-                                   "position", "rotation", "scale", "template",   "components", "children"};
+                                   "position", "rotation", "scale", "template",   "components", "children", "overrides"};
 
 // Objects are built recursively, children and templates alike, so the nesting is bounded
 // before it can exhaust the stack. One file's JSON depth limit already keeps a single file
@@ -133,6 +133,11 @@ public:
             if (!it->is_array()) _ctx.Fail("\"components\" must be a list");
             for (const json& c : *it) BuildComponent(go, c);
         }
+        if (auto it = j.find("overrides"); it != j.end()) {
+            if (!j.contains("template")) _ctx.Fail("\"overrides\" belong to an object made from a template");
+            if (!it->is_array()) _ctx.Fail("\"overrides\" must be a list");
+            for (const json& o : *it) Override(go, o);
+        }
         if (auto it = j.find("id"); it != j.end()) {
             if (!it->is_string()) _ctx.Fail("\"id\" must be text");
             _ctx.RegisterId(it->get<std::string>(), go);
@@ -156,9 +161,44 @@ private:
         if (!type) _ctx.Fail("unknown component type '" + typeName + "'");
         if (!type->create) _ctx.Fail("component type '" + typeName + "' cannot be created");
         Component* comp = go->AddComponent(*type);
+        ReadFields(comp, c, {});
+        _ctx.PopPath();
+    }
+
+    // Sets fields of a component the template already made: `type` names it (the first of that
+    // type), `child` the path of names below the object that holds it (the object itself when
+    // absent). References resolve in the file that holds the override, not in the template.
+    void Override(GameObject* go, const json& o) {
+        if (!o.is_object()) _ctx.Fail("an override must be a record with a \"type\"");
+        auto typeIt = o.find("type");
+        if (typeIt == o.end() || !typeIt->is_string()) _ctx.Fail("an override needs a \"type\"");
+        std::string typeName = typeIt->get<std::string>();
+        GameObject* target = go;
+        std::string where;
+        if (auto it = o.find("child"); it != o.end()) {
+            if (!it->is_string()) _ctx.Fail("\"child\" must be a path of names");
+            where = it->get<std::string>();
+            Transform* t = go->transform()->Find(where);
+            if (!t) _ctx.Fail("override: no child '" + where + "' in the template");
+            target = t->gameObject();
+        }
+        _ctx.PushPath("overrides/" + (where.empty() ? "" : where + "/") + typeName);
+        Component* comp = nullptr;
+        for (const auto& c : target->components())
+            if (c->type().name == typeName) {
+                comp = c.get();
+                break;
+            }
+        if (!comp) _ctx.Fail("the template made no component '" + typeName + "' here");
+        ReadFields(comp, o, {"child"});
+        _ctx.PopPath();
+    }
+
+    void ReadFields(Component* comp, const json& c, std::initializer_list<const char*> skip) {
+        const TypeInfo* type = &comp->type();
         void* self = type->self(comp);
         for (auto& [key, v] : c.items()) {
-            if (key == "type") continue;
+            if (key == "type" || std::any_of(skip.begin(), skip.end(), [&](const char* k) { return key == k; })) continue;
             _ctx.PushPath(key);
             if (key == "enabled") {
                 if (!v.is_boolean()) _ctx.Fail("expected true or false");
@@ -171,7 +211,6 @@ private:
             }
             _ctx.PopPath();
         }
-        _ctx.PopPath();
     }
 
     GameObject* BuildFromTemplate(const std::string& path) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <iterator>
@@ -69,6 +71,10 @@ TEST(HouseBuilder, RefusesFaultyDescriptionsNamingFileAndPlace) {
          "spawn.camera: a spawn with a template brings its own view"},
         {"/templates", json::array({{{"template", "Nope"}}}), "templates[0].template: unknown template 'Nope'"},
         {"/templates", json::array({{{"template", "HUD"}, {"at", {0, 0, 0}}}}), "templates[0]: unknown field 'at'"},
+        {"/templates", json::array({{{"template", "HUD"}, {"overrides", {{"type", "HUD"}}}}}),
+         "templates[0].overrides: must be a list of records with a \"type\""},
+        {"/rooms/0/furniture", json::array({{{"template", "Crate"}, {"at", {1, 0, 1}}, {"components", json::array({1})}}}),
+         "rooms[0] \"A\".furniture[0].components: must be a list of records with a \"type\""},
         {"/floors/0/height", "tall", "floors[0] \"G\".height: must be a number"},
         {"/floors/1/height", 1e9, "floors[1] \"U\".height: out of range"},
         {"/rooms/1/rect", {4, 0, 0.2, 6}, "rooms[1] \"B\".rect: no wider than its walls"},
@@ -137,6 +143,35 @@ TEST(HouseBuilder, TheSpawnPlacesThePlayerRigAndSceneTemplatesStandAtTheRoot) {
     EXPECT_EQ(rig["rotation"], json({0, 90, 0}));
     EXPECT_TRUE(find("Prefabs/AudioManager").is_object());
     EXPECT_EQ(find("Prefabs/HUD").value("name", ""), "Overlay");
+}
+
+TEST(HouseBuilder, PlacedTemplatesPassTheirWiringToTheScene) {
+    json doc = json::parse(kFixture);
+    const json wiring = {{"id", "crate1"},
+                         {"active", false},
+                         {"components", json::array({{{"type", "AudioSource"}}})},
+                         {"overrides", json::array({{{"type", "ThrowingObject"}, {"NAME", "Box"}, {"Parent", "crate1"}}})}};
+    json crate = {{"template", "Crate"}, {"at", {1, 0, 1}}};
+    crate.update(wiring);
+    doc["rooms"][0]["furniture"] = json::array({crate});
+    json hud = {{"template", "HUD"}};
+    hud.update(wiring);
+    hud["id"] = "hud";
+    doc["templates"] = json::array({hud});
+    const json scene = json::parse(BuildFixture(doc).files.front().text);
+    std::vector<const json*> found;
+    std::function<void(const json&)> walk = [&](const json& o) {
+        if (o.value("template", "") == "Prefabs/Crate" || o.value("template", "") == "Prefabs/HUD") found.push_back(&o);
+        if (o.contains("children"))
+            for (const json& c : o["children"]) walk(c);
+    };
+    for (const json& o : scene["objects"]) walk(o);
+    ASSERT_EQ(found.size(), 2u);
+    for (const json* o : found) {
+        for (const char* key : {"active", "components", "overrides"}) EXPECT_EQ((*o)[key], wiring[key]) << key;
+    }
+    EXPECT_EQ((*found[0])["id"], "crate1");
+    EXPECT_EQ((*found[1])["id"], "hud");
 }
 
 TEST(HouseBuilder, SameDescriptionGivesTheSameBytesAsTheBuild) {

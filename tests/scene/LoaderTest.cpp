@@ -382,3 +382,47 @@ TEST(SceneManager, AMissingSceneSaysWhichContentFolderWasSearched) {
     EXPECT_TRUE(tw.log().Contains("Scene 'NoSuchScene' couldn't be loaded: there is no scenes/NoSuchScene.json (content folder " +
                                   Paths::ContentRoot().string() + ")"));
 }
+
+TEST(Loader, OverridesSetFieldsOfATemplatesComponentsWithReferencesOfTheScene) {
+    TemplateFolder folder(std::vector<std::pair<std::string, std::string>>{
+        {"Lantern", R"({"object": {"name": "Lantern", "components": [ {"type": "Config", "m_Count": 1, "m_Text": "dim"} ],
+                        "children": [ {"name": "Wick", "components": [ {"type": "Lamp", "m_Intensity": 1} ]} ]}})"},
+    });
+    TestWorld tw;
+    Scene& s = tw.LoadSceneText(R"({"objects": [
+        {"name": "Target"},
+        {"template": "Prefabs/Lantern", "name": "Bright", "overrides": [
+            {"type": "Config", "m_Text": "bright", "go_Target": "Target"},
+            {"type": "Lamp", "child": "Wick", "m_Intensity": 4} ]},
+        {"template": "Prefabs/Lantern"} ]})");
+    ASSERT_EQ(s.GetRootGameObjects().size(), 3u);
+    GameObject* bright = s.GetRootGameObjects()[1];
+    EXPECT_EQ(bright->name(), "Bright");
+    ASSERT_NE(bright, nullptr);
+    auto* config = bright->GetComponent<Config>();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->m_Text, "bright");
+    EXPECT_EQ(config->m_Count, 1);  // fields not overridden keep the template's values
+    ASSERT_TRUE(config->go_Target);
+    EXPECT_EQ(config->go_Target->name(), "Target");
+    EXPECT_EQ(bright->GetComponents<Config>().size(), 1u);  // no second component added
+    EXPECT_FLOAT_EQ(bright->transform()->Find("Wick")->gameObject()->GetComponent<Lamp>()->m_Intensity, 4.0f);
+    // The other copy of the same template is untouched.
+    GameObject* plain = s.GetRootGameObjects()[2];
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetComponent<Config>()->m_Text, "dim");
+
+    for (const auto& [scene, message] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"objects": [ {"template": "Prefabs/Lantern", "overrides": [ {"type": "Lamp", "m_Intensity": 2} ]} ]})",
+              "the template made no component 'Lamp' here"},
+             {R"({"objects": [ {"template": "Prefabs/Lantern", "overrides": [ {"type": "Lamp", "child": "Flame", "m_Intensity": 2} ]} ]})",
+              "no child 'Flame' in the template"},
+             {R"({"objects": [ {"template": "Prefabs/Lantern", "overrides": [ {"type": "Config", "m_Nothing": 2} ]} ]})",
+              "object 'Lantern': overrides/Config.m_Nothing: unknown field"},
+             {R"({"objects": [ {"name": "Plain", "overrides": [ {"type": "Config"} ]} ]})",
+              "belong to an object made from a template"},
+         }) {
+        std::string error = LoadError(tw, scene);
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+}

@@ -541,7 +541,7 @@ private:
     }
 
     void ReadFurniture(const Room& r, const Node& n) {
-        n.Keys({"template", "name", "at", "yaw"});
+        n.Keys({"template", "name", "at", "yaw", "id", "active", "components", "overrides"});
         std::string t = n.Name("template");
         CheckAsset(n.At("template"), "prefabs", t, "template");
         auto p = Local(r, n, "at");
@@ -549,7 +549,28 @@ private:
         if (n.Has("name")) o["name"] = n.Name("name");
         o["position"] = Vec(p[0], p[1], p[2]);
         if (n.Has("yaw")) o["rotation"] = Vec(0, n.Num("yaw"), 0);
+        Wiring(n, o);
         Placed(r).push_back(o);
+    }
+
+    // How a placed template is wired into the scene, passed to the scene as written (the
+    // scene loader checks it): an `id` other objects refer to, whether it starts `active`,
+    // extra `components` and `overrides` of the template's own components' fields.
+    void Wiring(const Node& n, ojson& o) {
+        if (n.Has("id")) o["id"] = n.Name("id");
+        if (n.Has("active")) {
+            if (!n.At("active").value().is_boolean()) n.At("active").Fail("must be true or false");
+            o["active"] = n.At("active").value().get<bool>();
+        }
+        for (const char* key : {"components", "overrides"}) {
+            if (!n.Has(key)) continue;
+            const json& v = n.At(key).value();
+            if (!v.is_array()) n.At(key).Fail("must be a list of records with a \"type\"");
+            for (const json& c : v)
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    n.At(key).Fail("must be a list of records with a \"type\"");
+            o[key] = ojson::parse(v.dump());
+        }
     }
     std::vector<ojson>& Placed(const Room& r) { return _placed[r.name]; }
 
@@ -557,11 +578,12 @@ private:
     // the game's managers): templates at the root, in the order listed.
     void SceneTemplates() {
         for (const Node& n : _root.List("templates")) {
-            n.Keys({"template", "name"});
+            n.Keys({"template", "name", "id", "active", "components", "overrides"});
             std::string t = n.Name("template");
             CheckAsset(n.At("template"), "prefabs", t, "template");
             ojson o = {{"template", "Prefabs/" + t}};
             if (n.Has("name")) o["name"] = n.Name("name");
+            Wiring(n, o);
             _points.push_back(o);
         }
     }
