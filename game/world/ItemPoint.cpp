@@ -39,11 +39,13 @@ void ItemPoint::Reset() {
 }
 
 bool ItemPoint::Equip(int num) {
-    StopAllCoroutines();
+    // Only the pending hide is stopped: stopping the start-up too would leave the hand deaf to
+    // the player's reset when a key comes on the very first frame.
+    if (_unEquip.IsRunning()) StopCoroutine(_unEquip);
     if (PlayerEvent* player = PlayerEvent::instance.get(); player && player->showVideo) player->ShowVideo(VideoType::None);
     if (num == _equipItem) {
         if (anim) anim->SetTrigger("UnEquip");
-        StartCoroutine(UnEquipLater(num));
+        _unEquip = StartCoroutine(UnEquipLater(num));
     } else {
         Hide(num == kGhostMeter ? kCrystalBall : kGhostMeter);
         Show(num);

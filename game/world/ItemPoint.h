@@ -28,6 +28,7 @@ public:
 
 private:
     exposure::Sequence StartUp();
+    exposure::Coroutine _unEquip;  // the pending hide after "UnEquip"
     exposure::Sequence UnEquipLater(int num);
     void Reset();
     void Show(int index);

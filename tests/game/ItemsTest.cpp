@@ -91,6 +91,22 @@ TEST(ItemPoint, ItemKeysToggleAndSwitchTheDetectorsAndTheyGoAwayAShortMomentAfte
     EXPECT_EQ(h.hand->EquipItemNumber(), -1);
 }
 
+TEST(ItemPoint, AKeyOnTheHandsFirstFrameStillLeavesItListeningForThePlayersReset) {
+    TestWorld tw;
+    auto* hand = tw.Add<ItemPoint>("Hand");
+    auto* meter = tw.Add<GhostMeter>("GhostMeter", hand->gameObject());
+    hand->ghostMeter = meter;
+    hand->ghostCrystalball = tw.Add<GhostCrystalBall>("CrystalBall", hand->gameObject());
+    tw.Step();  // the hand has started and waits a frame before it listens
+    hand->Equip(1);
+    tw.Step(2);  // the start-up's own reset puts it away again
+    hand->Equip(1);
+    ASSERT_TRUE(meter->gameObject()->activeSelf());
+    PlayerEvent::Action_Init.Invoke();
+    EXPECT_FALSE(meter->gameObject()->activeSelf());
+    EXPECT_EQ(hand->EquipItemNumber(), -1);
+}
+
 TEST(ItemPoint, AHandWithoutItsDetectorsIsReportedAndTheKeysDoNothingWorse) {
     PlayerHouse h;  // the fixture's hand has no detectors
     EXPECT_TRUE(h.tw.log().Contains("the required reference 'ghostMeter' is not set"));
