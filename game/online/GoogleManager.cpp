@@ -67,8 +67,8 @@ Sequence GoogleManager::CheckForUpdate() {
     std::shared_ptr<AppUpdateManager> client = appUpdateManager;
     std::shared_ptr<AppUpdateInfoOperation> info = client->GetAppUpdateInfo();
     SetDelay(true);
-    // Polled here rather than through a capturing WaitUntil: GCC 12 destroys a coroutine's
-    // shared_ptr captured into a temporary awaiter once too often.
+    // Polled in a loop: with a WaitUntil lambda holding `info`, GCC 12 built this sequence so
+    // that the capture was released once too often (ASan: use after free at teardown).
     while (!info->isDone()) co_await NextFrame();
 
     if (!info->isSuccessful()) {
