@@ -1,0 +1,47 @@
+#include "player/VideoController.h"
+
+#include "core/LocalLanguageSetting.h"
+
+using namespace exposure;
+
+EXPOSURE_REGISTER(VideoController)
+
+void VideoInfor::Reflect(TypeBuilder<VideoInfor>& t) { t.Field("type", &VideoInfor::type).Field("clip", &VideoInfor::clip); }
+
+void VideoController::Reflect(TypeBuilder<VideoController>& t) {
+    t.Field("videos", &VideoController::videos).Field("go_Screen", &VideoController::go_Screen);
+}
+
+void VideoController::Start() {
+    if (go_Screen && _clip.empty()) go_Screen->SetActive(false);
+}
+
+void VideoController::Play(VideoType _type) {
+    if (_type == VideoType::None) {
+        Stop();
+        return;
+    }
+    for (const VideoInfor& info : videos) {
+        if (info.type != _type) continue;
+        _clip = info.clip;
+        if (go_Screen) go_Screen->SetActive(true);
+        return;
+    }
+    Log::Error("비디오를 찾을 수 없습니다.");
+}
+
+void VideoController::Stop() {
+    _clip.clear();
+    if (go_Screen) go_Screen->SetActive(false);
+}
+
+std::string VideoController::Caption(VideoType type) {
+    LocalLanguageSetting& lang = LocalLanguageSetting::Instance();
+    switch (type) {
+        case VideoType::METER: return lang.GetLocalText("Tip", "Meter");
+        case VideoType::BALL: return lang.GetLocalText("Tip", "Chrystal");
+        case VideoType::MUSICBOX: return lang.GetLocalText("Tip", "MusicBox");
+        case VideoType::None: break;
+    }
+    return {};
+}
