@@ -168,6 +168,12 @@ bool VideoDecoder::Next(VideoFrame& out, std::string& error) {
             out.time = pts != AV_NOPTS_VALUE ? static_cast<double>(pts - s.startPts) * av_q2d(s.timeBase)
                                              : static_cast<double>(s.decoded) * step;
             out.duration = step;
+            // A time past the clip's end would hold the picture before it for as long.
+            if (s.length > 0 && (out.time > s.length + step || out.time < -step)) {
+                error = s.Name() + ": damaged clip (a picture at " + std::to_string(out.time) + " s in a clip of " +
+                        std::to_string(s.length) + " s)";
+                return false;
+            }
             out.index = s.decoded++;
             s.lastEnd = out.time + out.duration;
             av_frame_unref(s.frame);
