@@ -47,7 +47,11 @@ void CameraController::Start() {
     // The rig's own lens when it has one, else the scene's first.
     if (!virtualCamera) virtualCamera = GetComponent<VirtualCamera>();
     if (!virtualCamera) virtualCamera = FindObjectOfType<VirtualCamera>();
-    if (!m_Player) m_Player = FindObjectOfType<VideoController>(true);
+    // The camera's own screen is the player that has a screen of its own (the item
+    // description has one too, inside its panel).
+    if (!m_Player)
+        for (VideoController* v : FindObjectsOfType<VideoController>(true))
+            if (!m_Player || (v->go_Screen && !m_Player->go_Screen)) m_Player = v;
     // The caption sits with the player's screen when the rig names none.
     if (!video_text && m_Player) video_text = m_Player->GetComponentInChildren<Text>(true);
     if (EventManager* hub = EventManager::instance.get()) hub->Action_AroundMonster.Add(this, &CameraController::AroundMonster);

@@ -1,6 +1,7 @@
 #include "player/VideoController.h"
 
 #include "core/LocalLanguageSetting.h"
+#include "engine/video/VideoPlayer.h"
 
 using namespace exposure;
 
@@ -13,7 +14,14 @@ void VideoController::Reflect(TypeBuilder<VideoController>& t) {
 }
 
 void VideoController::Start() {
+    Player();
     if (go_Screen && _clip.empty()) go_Screen->SetActive(false);
+}
+
+VideoPlayer* VideoController::Player() {
+    // Looked up when first needed too: a screen may be asked to play before its first frame.
+    if (!player) player = GetComponentInChildren<VideoPlayer>(true);
+    return player.get();
 }
 
 void VideoController::Play(VideoType _type) {
@@ -25,6 +33,13 @@ void VideoController::Play(VideoType _type) {
         if (info.type != _type) continue;
         _clip = info.clip;
         if (go_Screen) go_Screen->SetActive(true);
+        if (VideoPlayer* p = Player()) {
+            std::string error;
+            p->clip = VideoClip::Load(info.clip, error);
+            if (!p->clip) Log::Error("{0}: {1}", info.clip, error);
+            p->isLooping = true;
+            p->Play();
+        }
         return;
     }
     Log::Error("비디오를 찾을 수 없습니다.");
@@ -32,6 +47,10 @@ void VideoController::Play(VideoType _type) {
 
 void VideoController::Stop() {
     _clip.clear();
+    if (VideoPlayer* p = Player()) {
+        p->Stop();
+        p->clip = nullptr;
+    }
     if (go_Screen) go_Screen->SetActive(false);
 }
 
