@@ -161,6 +161,14 @@ void VideoPlayer::Halt() {
 
 int64_t VideoPlayer::frame() const { return _shown; }
 
+bool VideoPlayer::frameReady() const {
+    if (!_worker) return false;
+    std::lock_guard lock(_worker->mutex);
+    for (const auto& item : _worker->queue)
+        if (item.kind == Worker::Kind::Frame) return true;
+    return false;
+}
+
 void VideoPlayer::Play() {
     if (_playing && _paused) {
         _paused = false;

@@ -70,6 +70,8 @@ public:
     int height() const { return _height; }
     // Laps finished since Play.
     int64_t loops() const { return _loops; }
+    // The worker has a picture ready that is not on the image yet.
+    bool frameReady() const;
     // The last failure ("" when none since Play).
     const std::string& lastError() const { return _lastError; }
     // The sprite the image shows while frames play (its texture changes with every frame).
