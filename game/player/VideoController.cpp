@@ -1,6 +1,7 @@
 #include "player/VideoController.h"
 
 #include "core/LocalLanguageSetting.h"
+#include "engine/video/VideoClip.h"
 #include "engine/video/VideoPlayer.h"
 
 using namespace exposure;
@@ -15,7 +16,7 @@ void VideoController::Reflect(TypeBuilder<VideoController>& t) {
 
 void VideoController::Start() {
     Player();
-    if (go_Screen && _clip.empty()) go_Screen->SetActive(false);
+    if (go_Screen && !_playing) go_Screen->SetActive(false);
 }
 
 VideoPlayer* VideoController::Player() {
@@ -31,12 +32,11 @@ void VideoController::Play(VideoType _type) {
     }
     for (const VideoInfor& info : videos) {
         if (info.type != _type) continue;
-        _clip = info.clip;
+        _clip = info.clip ? info.clip->path : std::string();
+        _playing = true;
         if (go_Screen) go_Screen->SetActive(true);
         if (VideoPlayer* p = Player()) {
-            std::string error;
-            p->clip = VideoClip::Load(info.clip, error);
-            if (!p->clip) Log::Error("{0}: {1}", info.clip, error);
+            p->clip = info.clip;
             p->isLooping = true;
             p->Play();
         }
@@ -47,6 +47,7 @@ void VideoController::Play(VideoType _type) {
 
 void VideoController::Stop() {
     _clip.clear();
+    _playing = false;
     if (VideoPlayer* p = Player()) {
         p->Stop();
         p->clip = nullptr;

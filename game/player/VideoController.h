@@ -17,9 +17,9 @@ struct VideoClip;
 struct VideoInfor {
     static void Reflect(exposure::TypeBuilder<VideoInfor>& t);
     VideoType type = VideoType::None;
-    // Resource path of the clip ("Video/GhostMeter"), opened when it first plays: a clip that
-    // is missing is reported then, by name, and the screen shows its still.
-    std::string clip;
+    // "Video/GhostMeter": a clip that is missing or damaged is reported by name and the screen
+    // shows its still.
+    std::shared_ptr<exposure::VideoClip> clip;
 };
 
 class VideoController : public exposure::Behaviour {
@@ -40,10 +40,11 @@ public:
     // The caption of a help video ("Tip" table), empty for None.
     static std::string Caption(VideoType type);
 
-    bool playing() const { return !_clip.empty(); }
+    bool playing() const { return _playing; }
     const std::string& clip() const { return _clip; }
 
 private:
     exposure::VideoPlayer* Player();
     std::string _clip;
+    bool _playing = false;
 };

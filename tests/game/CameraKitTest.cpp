@@ -19,6 +19,7 @@
 #include "player/PlayerEvent.h"
 #include "player/VideoController.h"
 #include "tests/support/TestWorld.h"
+#include "engine/video/VideoClip.h"
 #include "world/GetItemUse.h"
 
 using namespace exposure;
@@ -217,7 +218,8 @@ TEST(CameraKit, AHelpVideoLowersTheCameraAndTheSameRequestClosesIt) {
 TEST(CameraKit, AVideoKindWithoutAClipIsAnError) {
     TestWorld tw;
     auto* videos = tw.Add<VideoController>("Videos");
-    videos->videos = {{VideoType::METER, "Video/GhostMeter"}};
+    std::string error;
+    videos->videos = {{VideoType::METER, VideoClip::Load("Video/GhostMeter", error)}};
     tw.Step();
     videos->Play(VideoType::BALL);
     EXPECT_TRUE(tw.log().Contains("비디오를 찾을 수 없습니다."));
