@@ -19,6 +19,8 @@
 #include "player/PlayerEvent.h"
 #include "player/VideoController.h"
 #include "tests/support/TestWorld.h"
+#include "engine/ui/Text.h"
+#include "engine/video/VideoPlayer.h"
 #include "engine/video/VideoClip.h"
 #include "world/GetItemUse.h"
 
@@ -185,6 +187,8 @@ TEST(CameraKit, AHelpVideoLowersTheCameraAndTheSameRequestClosesIt) {
     VideoController* screen = h.kit->m_Player.get();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->go_Screen) << "the camera's own screen, not the item description";
+    ASSERT_TRUE(screen->player);
+    EXPECT_TRUE(screen->player->transform()->IsChildOf(screen->go_Screen->transform())) << "it plays on the screen it shows";
     h.kit->EquipCamera();
     h.tw.StepSeconds(0.6f);
     ASSERT_TRUE(h.player->cameraEquipState);
@@ -195,6 +199,9 @@ TEST(CameraKit, AHelpVideoLowersTheCameraAndTheSameRequestClosesIt) {
     EXPECT_TRUE(h.Playing("CameraUnequip")) << "the raised camera comes down";
     EXPECT_TRUE(h.Playing("CameraEquip")) << "and the video comes up";
     EXPECT_EQ(screen->clip(), "Video/CrystalBall");
+    ASSERT_TRUE(h.kit->video_text) << "the caption of the camera's screen";
+    EXPECT_EQ(h.kit->video_text->text, VideoController::Caption(VideoType::BALL));
+    EXPECT_FALSE(h.kit->video_text->text.empty());
     EXPECT_TRUE(screen->go_Screen->activeSelf());
     h.tw.Step(2);
     EXPECT_FALSE(h.player->cameraEquipState);
@@ -275,4 +282,23 @@ TEST(EquipmentPickups, EachPickupUnlocksOnlyItsPieceOfTheKit) {
         EXPECT_EQ(h.kit->flashLightOn(), piece == kFlash) << "the flashlight comes on when found";
         EXPECT_EQ(h.player->CameraEquip(), piece == kCamera);
     }
+}
+
+TEST(CameraDemoHouse, ThePiecesLieLockedOnTheFloorAndWorkOnceFound) {
+    TestWorld tw;
+    tw.LoadScene("CameraDemo");
+    tw.Step(10);
+    GameManager* gm = GameManager::Instance.get();
+    PlayerEvent* player = PlayerEvent::instance.get();
+    ASSERT_TRUE(gm && player);
+    EXPECT_TRUE(gm->DontUseCamera && gm->DontUseFlashLight && gm->DontUseGhostMeter && gm->DontUseGhostBall);
+    EXPECT_FALSE(player->CameraEquip());
+    const std::vector<GetItemUse*> pickups = FindObjectsOfType<GetItemUse>();
+    ASSERT_EQ(pickups.size(), 4u);
+    for (GetItemUse* p : pickups) EXPECT_TRUE(p->Func(""));
+    EXPECT_FALSE(gm->DontUseCamera || gm->DontUseFlashLight || gm->DontUseGhostMeter || gm->DontUseGhostBall);
+    EXPECT_TRUE(player->CameraEquip());
+    tw.StepSeconds(0.6f);
+    EXPECT_TRUE(player->cameraEquipState);
+    EXPECT_EQ(tw.log().CountLevel(LogLevel::Error), 2) << "only the two status lines the managers log at start";
 }
