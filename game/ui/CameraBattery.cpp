@@ -1,6 +1,9 @@
 #include "CameraBattery.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <fmt/format.h>
 
 #include "core/DataSet.h"
@@ -49,7 +52,11 @@ Sequence CameraBattery::HideAtStartCroutine() {
 
 int32_t CameraBattery::PicturesLeft(float damged, float damageRate) {
     const float b = damageRate * kCounterPictureCost;
-    return static_cast<int32_t>(std::floor((kFullBattery - damged - (kCounterPictureCost - b + 1.0f)) / b));
+    const double left = std::floor((kFullBattery - damged - (kCounterPictureCost - b + 1.0f)) / b);
+    // A difficulty without damage has no limit: kept inside the counter's range, never cast from
+    // infinity or NaN.
+    if (std::isnan(left)) return 0;
+    return static_cast<int32_t>(std::clamp(left, double(INT32_MIN), double(INT32_MAX)));
 }
 
 void CameraBattery::SetBattery(float charge, float damged) {

@@ -186,7 +186,8 @@ void Semi_StaticUI::ShowPaper(const std::optional<std::string>& _content) {
 bool Semi_StaticUI::paperShown() const { return go_paper && go_paper->activeSelf(); }
 
 void Semi_StaticUI::ShowVideo(VideoType type) {
-    if (!cs_ItemDescription) return;
+    // No video, no description: opened without a freeze, nothing would ever close it.
+    if (!cs_ItemDescription || type == VideoType::None) return;
     cs_ItemDescription->gameObject()->SetActive(true);
     cs_ItemDescription->Show(type);
 }

@@ -299,6 +299,11 @@ TEST(BatteryDisplay, TheChargeBarTurnsBlueAtThePicturesCostAndTheCounterCountsPi
     h.gm->DontUseCamera = true;
     battery->SetBattery(80, 30);
     EXPECT_FALSE(battery->canvas->enabled());
+
+    // A difficulty without permanent damage has no picture limit: the count stays a number.
+    EXPECT_EQ(CameraBattery::PicturesLeft(0, 0.0f), INT32_MAX);
+    EXPECT_EQ(CameraBattery::PicturesLeft(84, 1.0f), 1);
+    EXPECT_EQ(CameraBattery::PicturesLeft(85, 1.0f), 0);
 }
 
 TEST(BatteryDisplay, TheColourFollowsTheConfiguredPictureCost) {
@@ -407,10 +412,10 @@ TEST(ItemDescription, ShowsTheVideoAndCaptionFrozenUntilTheGameIsUnfrozen) {
     h.gm->FrozenOffGame();
     EXPECT_FALSE(d->gameObject()->activeSelf());
     EXPECT_FALSE(d->videoPlayer->playing());
-    // None only shows the panel: no video, no freeze.
+    // No video: no panel either (it would not freeze, so nothing would close it).
     semi->ShowVideo(VideoType::None);
+    EXPECT_FALSE(d->gameObject()->activeSelf());
     EXPECT_FALSE(h.gm->FrozenGame);
-    EXPECT_FALSE(d->videoPlayer->playing());
 }
 
 // --- texts ---
