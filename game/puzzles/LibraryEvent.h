@@ -16,6 +16,9 @@ public:
     bool isActivation = false;   // an attempt is running
     int32_t ActivatedTotem = 0;  // totems lit in the current attempt
 
+    // The trial has been cleared: the main game is open (the HUD's soul counter shows from then on).
+    static inline bool Activation = false;
+
     // One more totem was lit (only while an attempt runs).
     void ActiveTotem();
 };
