@@ -1,5 +1,6 @@
 #include "VideoPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -145,7 +146,7 @@ Image* VideoPlayer::Target() {
     return gameObject() ? GetComponent<Image>() : nullptr;
 }
 
-void VideoPlayer::Awake() {
+void VideoPlayer::OnEnable() {
     if (playOnAwake && clip) Play();
 }
 
@@ -259,7 +260,7 @@ void VideoPlayer::LateUpdate() {
         _startFrame = false;
         dt = 0;
     }
-    Advance(dt * static_cast<double>(playbackSpeed));
+    Advance(dt * static_cast<double>(std::max(0.0f, playbackSpeed)));
 }
 
 void VideoPlayer::Advance(double dt) {

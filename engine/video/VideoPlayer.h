@@ -41,7 +41,7 @@ public:
     Ref<Image> targetImage;
     // Shown while nothing plays and in place of a clip that cannot play; a dark frame when empty.
     std::shared_ptr<Sprite> still;
-    bool playOnAwake = false;
+    bool playOnAwake = false;  // plays whenever the player is enabled
     bool isLooping = false;
     float playbackSpeed = 1.0f;
     VideoTimeUpdateMode timeUpdateMode = VideoTimeUpdateMode::UnscaledGameTime;
@@ -77,7 +77,7 @@ public:
     // The sprite the image shows while frames play (its texture changes with every frame).
     const std::shared_ptr<Sprite>& frameSprite() const { return _frameSprite; }
 
-    void Awake() override;
+    void OnEnable() override;
     void LateUpdate() override;
     void OnDisable() override;
     void OnDestroy() override;

@@ -231,6 +231,31 @@ TEST_F(VideoTest, PauseHoldsTheFrameAndStopShowsTheStill) {
     tw.Step();
 }
 
+// As scenes author it: the player on its own object, drawing onto an image elsewhere.
+TEST_F(VideoTest, SceneAuthoredPlayerPlaysOnAwakeOntoItsTargetImage) {
+    WriteClip(Clip("Authored"));
+    TestWorld tw(AtClipRate());
+    tw.LoadSceneText(R"({"objects": [
+        {"id": "screen", "name": "Screen", "components": [{"type": "Image"}]},
+        {"name": "Player", "components": [{"type": "VideoPlayer", "clip": "Video/Authored", "targetImage": "screen",
+                                           "playOnAwake": true, "isLooping": true, "timeUpdateMode": "UnscaledGameTime"}]}]})");
+    auto* vp = GameObject::Find("Player")->GetComponent<VideoPlayer>();
+    auto* img = GameObject::Find("Screen")->GetComponent<Image>();
+    ASSERT_TRUE(vp && img);
+    EXPECT_EQ(vp->clip->path, "Video/Authored");
+    tw.Step(kFrames + 2);
+    EXPECT_TRUE(vp->isPlaying());
+    EXPECT_EQ(vp->frame(), 1);
+    EXPECT_EQ(img->sprite, vp->frameSprite());
+    // Switching the player's object off stops it and leaves the still; back on, it starts over.
+    vp->gameObject()->SetActive(false);
+    EXPECT_FALSE(vp->isPlaying());
+    EXPECT_NE(img->sprite, vp->frameSprite());
+    vp->gameObject()->SetActive(true);
+    tw.Step();
+    EXPECT_EQ(vp->frame(), 0);
+}
+
 TEST_F(VideoTest, MissingClipIsAnErrorNamingTheFileAndShowsTheStill) {
     TestWorld tw(AtClipRate());
     VideoPlayer* vp = Screen(tw, "Nowhere");
