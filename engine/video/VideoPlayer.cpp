@@ -264,7 +264,8 @@ void VideoPlayer::LateUpdate() {
 }
 
 void VideoPlayer::Advance(double dt) {
-    _clock += dt;
+    // The clip's time starts with its first picture, however long the file took to open.
+    if (_shown >= 0) _clock += dt;
     const bool wait = World::Current() && World::Current()->options().headless;
     Worker& w = *_worker;
     for (;;) {
