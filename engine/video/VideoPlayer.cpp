@@ -181,7 +181,6 @@ void VideoPlayer::Play() {
     _clock = 0;
     _shown = -1;
     _shownEnd = 0;
-    _lap = 0;
     _loops = 0;
     _paused = false;
     if (!clip) {
@@ -199,7 +198,6 @@ void VideoPlayer::Play() {
     _worker->looping = isLooping;
     _worker->Start();
     _playing = true;
-    _startFrame = true;
     // The first picture shows in this frame's late phase (headless runs wait for it there).
 }
 
@@ -256,10 +254,6 @@ void VideoPlayer::ShowFrame(VideoFrame& f) {
 void VideoPlayer::LateUpdate() {
     if (!_playing || _paused || !_worker) return;
     double dt = timeUpdateMode == VideoTimeUpdateMode::GameTime ? Time::deltaTime : Time::unscaledDeltaTime;
-    if (_startFrame) {
-        _startFrame = false;
-        dt = 0;
-    }
     Advance(dt * static_cast<double>(std::max(0.0f, playbackSpeed)));
 }
 
@@ -313,7 +307,6 @@ void VideoPlayer::Advance(double dt) {
                     _clock = std::max(0.0, _clock - lap);
                     _shown = -1;
                     _shownEnd = 0;
-                    ++_lap;
                     loopPointReached.Invoke(this);
                     if (!_playing || !_worker) return;  // stopped by a handler
                 } else {

@@ -82,9 +82,9 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
+private:
     struct Worker;  // the decoding thread and its queue (VideoPlayer.cpp)
 
-private:
     Image* Target();
     void ShowStill();
     void ShowFrame(VideoFrame& f);
@@ -97,11 +97,9 @@ private:
     std::shared_ptr<Sprite> _dark;
     bool _playing = false;
     bool _paused = false;
-    bool _startFrame = false;  // the frame Play was called: the clock does not move yet
     double _clock = 0;
     int64_t _shown = -1;
     double _shownEnd = 0;
-    int64_t _lap = 0;
     int64_t _loops = 0;
     int64_t _frameCount = 0;
     double _length = 0;
