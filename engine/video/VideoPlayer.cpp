@@ -171,12 +171,13 @@ bool VideoPlayer::frameReady() const {
 }
 
 void VideoPlayer::Play() {
-    if (_playing && _paused) {
+    // Playing the clip that plays goes on; a clip set since starts afresh.
+    if (_playing && clip == _playingClip) {
         _paused = false;
         return;
     }
-    if (_playing) return;
     Halt();
+    _playingClip = clip;
     _lastError.clear();
     _clock = 0;
     _shown = -1;

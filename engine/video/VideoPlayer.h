@@ -51,7 +51,8 @@ public:
     // Raised with the message when the clip cannot be played.
     Action<VideoPlayer*, const std::string&> errorReceived;
 
-    // Starts the clip from its first frame (or goes on after Pause).
+    // Starts the clip from its first frame (or goes on after Pause; a clip set while another
+    // plays starts afresh).
     void Play();
     void Pause();
     // Stops, forgets the position and shows the still.
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<Worker> _worker;
     std::shared_ptr<Sprite> _frameSprite;
     std::shared_ptr<Sprite> _dark;
+    std::shared_ptr<VideoClip> _playingClip;
     bool _playing = false;
     bool _paused = false;
     double _clock = 0;

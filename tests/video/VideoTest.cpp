@@ -225,6 +225,18 @@ TEST_F(VideoTest, PauseHoldsTheFrameAndStopShowsTheStill) {
     vp->Play();
     tw.Step();
     EXPECT_EQ(vp->frame(), 0);
+    // Play while playing goes on; with another clip set it starts that one.
+    tw.Step(2);
+    vp->Play();
+    tw.Step();
+    EXPECT_EQ(vp->frame(), 3);
+    WriteClip(Clip("Other"), 4);
+    std::string error;
+    vp->clip = VideoClip::Load("Video/Other", error);
+    vp->Play();
+    tw.Step();
+    EXPECT_EQ(vp->frame(), 0);
+    EXPECT_NEAR(vp->length(), 4.0 / kFps, 0.001);
     // Destroying a playing player ends its worker.
     tw.Step(2);
     DestroyImmediate(vp->gameObject());
