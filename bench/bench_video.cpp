@@ -58,10 +58,13 @@ static void BM_VideoFrame_Worker(benchmark::State& state) {
 }
 BENCHMARK(BM_VideoFrame_Worker)->Unit(benchmark::kMicrosecond);
 
-// A frame of a world that holds only a screen-filling image: with `video` a clip plays on it
-// and every frame shows a new picture, which the renderer uploads; without, it shows a still
-// sprite of the same size. The difference is the main thread's share of a video frame.
-static void MainThreadFrame(benchmark::State& state, bool video) {
+// A frame of a world that holds only a screen-filling image: a clip plays on it and every frame
+// shows a new picture, which the renderer uploads (Video); or it shows a still sprite of the
+// same size, unchanged (Still) or uploaded again every frame (Upload). Video less Still is the
+// main thread's share of a video frame; Upload less Still the texture upload alone.
+enum class Screen { Still, Upload, Video };
+static void MainThreadFrame(benchmark::State& state, Screen mode) {
+    const bool video = mode == Screen::Video;
     Log::SetConsole(false);
     auto file = ClipFile(state);
     if (file.empty()) return;
@@ -93,6 +96,7 @@ static void MainThreadFrame(benchmark::State& state, bool video) {
     } else {
         image->sprite = Sprite::FromPixels(320, 180, std::vector<uint8_t>(320 * 180 * 4, 90));
     }
+    OverlayTexture* still = video ? nullptr : image->sprite->texture.get();
     world.Step();
     renderer.Finish();
     for (auto _ : state) {
@@ -102,15 +106,18 @@ static void MainThreadFrame(benchmark::State& state, bool video) {
             while (!player->frameReady()) std::this_thread::sleep_for(std::chrono::microseconds(50));
             state.ResumeTiming();
         }
+        if (mode == Screen::Upload) still->version++;
         world.Step();
         renderer.Finish();
     }
     if (player) state.counters["loops"] = static_cast<double>(player->loops());
 }
 
-static void BM_VideoFrame_Main(benchmark::State& state) { MainThreadFrame(state, true); }
-static void BM_VideoFrame_MainStill(benchmark::State& state) { MainThreadFrame(state, false); }
+static void BM_VideoFrame_Main(benchmark::State& state) { MainThreadFrame(state, Screen::Video); }
+static void BM_VideoFrame_MainUpload(benchmark::State& state) { MainThreadFrame(state, Screen::Upload); }
+static void BM_VideoFrame_MainStill(benchmark::State& state) { MainThreadFrame(state, Screen::Still); }
 BENCHMARK(BM_VideoFrame_Main)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VideoFrame_MainUpload)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VideoFrame_MainStill)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -322,6 +322,7 @@ struct OverlayTex {
     std::weak_ptr<const OverlayTexture> source;
     uint64_t version = 0;
     GLuint tex = 0;
+    int width = 0, height = 0;  // of the storage glTexImage2D made
     int64_t lastUsed = 0;
 };
 
@@ -616,12 +617,20 @@ struct RenderSystem::Backend {
         bool same = !g.source.expired() && g.source.lock() == t;
         if (g.tex && same && g.version == t->version) return g.tex;
         if (!g.tex) glGenTextures(1, &g.tex);
+        // A new picture of the same texture (a video frame) only replaces the pixels.
+        const bool refill = same && g.width == t->width && g.height == t->height;
         g.source = t;
         g.version = t->version;
         glBindTexture(GL_TEXTURE_2D, g.tex);
-        if (t->width > 0 && t->height > 0 && t->rgba.size() >= static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
-        else
+        if (t->width > 0 && t->height > 0 && t->rgba.size() >= static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4) {
+            if (refill) {
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width, t->height, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+            } else {
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+                g.width = t->width;
+                g.height = t->height;
+            }
+        } else
             Log::Warning("overlay texture of {}x{} has {} bytes; not drawn", t->width, t->height, t->rgba.size());
         GLint f = t->linearFilter ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);

@@ -1,5 +1,6 @@
 #include "VideoPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -145,7 +146,7 @@ Image* VideoPlayer::Target() {
     return gameObject() ? GetComponent<Image>() : nullptr;
 }
 
-void VideoPlayer::Awake() {
+void VideoPlayer::OnEnable() {
     if (playOnAwake && clip) Play();
 }
 
@@ -170,17 +171,17 @@ bool VideoPlayer::frameReady() const {
 }
 
 void VideoPlayer::Play() {
-    if (_playing && _paused) {
+    // Playing the clip that plays goes on; a clip set since starts afresh.
+    if (_playing && clip == _playingClip) {
         _paused = false;
         return;
     }
-    if (_playing) return;
     Halt();
+    _playingClip = clip;
     _lastError.clear();
     _clock = 0;
     _shown = -1;
     _shownEnd = 0;
-    _lap = 0;
     _loops = 0;
     _paused = false;
     if (!clip) {
@@ -198,7 +199,6 @@ void VideoPlayer::Play() {
     _worker->looping = isLooping;
     _worker->Start();
     _playing = true;
-    _startFrame = true;
     // The first picture shows in this frame's late phase (headless runs wait for it there).
 }
 
@@ -255,15 +255,12 @@ void VideoPlayer::ShowFrame(VideoFrame& f) {
 void VideoPlayer::LateUpdate() {
     if (!_playing || _paused || !_worker) return;
     double dt = timeUpdateMode == VideoTimeUpdateMode::GameTime ? Time::deltaTime : Time::unscaledDeltaTime;
-    if (_startFrame) {
-        _startFrame = false;
-        dt = 0;
-    }
-    Advance(dt * static_cast<double>(playbackSpeed));
+    Advance(dt * static_cast<double>(std::max(0.0f, playbackSpeed)));
 }
 
 void VideoPlayer::Advance(double dt) {
-    _clock += dt;
+    // The clip's time starts with its first picture, however long the file took to open.
+    if (_shown >= 0) _clock += dt;
     const bool wait = World::Current() && World::Current()->options().headless;
     Worker& w = *_worker;
     for (;;) {
@@ -311,7 +308,6 @@ void VideoPlayer::Advance(double dt) {
                     _clock = std::max(0.0, _clock - lap);
                     _shown = -1;
                     _shownEnd = 0;
-                    ++_lap;
                     loopPointReached.Invoke(this);
                     if (!_playing || !_worker) return;  // stopped by a handler
                 } else {

@@ -41,7 +41,7 @@ public:
     Ref<Image> targetImage;
     // Shown while nothing plays and in place of a clip that cannot play; a dark frame when empty.
     std::shared_ptr<Sprite> still;
-    bool playOnAwake = false;
+    bool playOnAwake = false;  // plays whenever the player is enabled
     bool isLooping = false;
     float playbackSpeed = 1.0f;
     VideoTimeUpdateMode timeUpdateMode = VideoTimeUpdateMode::UnscaledGameTime;
@@ -51,7 +51,8 @@ public:
     // Raised with the message when the clip cannot be played.
     Action<VideoPlayer*, const std::string&> errorReceived;
 
-    // Starts the clip from its first frame (or goes on after Pause).
+    // Starts the clip from its first frame (or goes on after Pause; a clip set while another
+    // plays starts afresh).
     void Play();
     void Pause();
     // Stops, forgets the position and shows the still.
@@ -77,14 +78,14 @@ public:
     // The sprite the image shows while frames play (its texture changes with every frame).
     const std::shared_ptr<Sprite>& frameSprite() const { return _frameSprite; }
 
-    void Awake() override;
+    void OnEnable() override;
     void LateUpdate() override;
     void OnDisable() override;
     void OnDestroy() override;
 
+private:
     struct Worker;  // the decoding thread and its queue (VideoPlayer.cpp)
 
-private:
     Image* Target();
     void ShowStill();
     void ShowFrame(VideoFrame& f);
@@ -95,13 +96,12 @@ private:
     std::unique_ptr<Worker> _worker;
     std::shared_ptr<Sprite> _frameSprite;
     std::shared_ptr<Sprite> _dark;
+    std::shared_ptr<VideoClip> _playingClip;
     bool _playing = false;
     bool _paused = false;
-    bool _startFrame = false;  // the frame Play was called: the clock does not move yet
     double _clock = 0;
     int64_t _shown = -1;
     double _shownEnd = 0;
-    int64_t _lap = 0;
     int64_t _loops = 0;
     int64_t _frameCount = 0;
     double _length = 0;

@@ -225,10 +225,47 @@ TEST_F(VideoTest, PauseHoldsTheFrameAndStopShowsTheStill) {
     vp->Play();
     tw.Step();
     EXPECT_EQ(vp->frame(), 0);
+    // Play while playing goes on; with another clip set it starts that one.
+    tw.Step(2);
+    vp->Play();
+    tw.Step();
+    EXPECT_EQ(vp->frame(), 3);
+    WriteClip(Clip("Other"), 4);
+    std::string error;
+    vp->clip = VideoClip::Load("Video/Other", error);
+    vp->Play();
+    tw.Step();
+    EXPECT_EQ(vp->frame(), 0);
+    EXPECT_NEAR(vp->length(), 4.0 / kFps, 0.001);
     // Destroying a playing player ends its worker.
     tw.Step(2);
     DestroyImmediate(vp->gameObject());
     tw.Step();
+}
+
+// As scenes author it: the player on its own object, drawing onto an image elsewhere.
+TEST_F(VideoTest, SceneAuthoredPlayerPlaysOnAwakeOntoItsTargetImage) {
+    WriteClip(Clip("Authored"));
+    TestWorld tw(AtClipRate());
+    tw.LoadSceneText(R"({"objects": [
+        {"id": "screen", "name": "Screen", "components": [{"type": "Image"}]},
+        {"name": "Player", "components": [{"type": "VideoPlayer", "clip": "Video/Authored", "targetImage": "screen",
+                                           "playOnAwake": true, "isLooping": true, "timeUpdateMode": "UnscaledGameTime"}]}]})");
+    auto* vp = GameObject::Find("Player")->GetComponent<VideoPlayer>();
+    auto* img = GameObject::Find("Screen")->GetComponent<Image>();
+    ASSERT_TRUE(vp && img);
+    EXPECT_EQ(vp->clip->path, "Video/Authored");
+    tw.Step(kFrames + 2);
+    EXPECT_TRUE(vp->isPlaying());
+    EXPECT_EQ(vp->frame(), 1);
+    EXPECT_EQ(img->sprite, vp->frameSprite());
+    // Switching the player's object off stops it and leaves the still; back on, it starts over.
+    vp->gameObject()->SetActive(false);
+    EXPECT_FALSE(vp->isPlaying());
+    EXPECT_NE(img->sprite, vp->frameSprite());
+    vp->gameObject()->SetActive(true);
+    tw.Step();
+    EXPECT_EQ(vp->frame(), 0);
 }
 
 TEST_F(VideoTest, MissingClipIsAnErrorNamingTheFileAndShowsTheStill) {
