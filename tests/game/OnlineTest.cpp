@@ -380,6 +380,19 @@ TEST(GoogleAds, TheProjectConfiguresBothUnitIds) {
     EXPECT_NE(c.ads.unitId, c.ads.testUnitId);
 }
 
+TEST(OnlineConfig, NumbersAFieldCannotHoldAreReportedAndKeepTheDefaults) {
+    std::vector<std::string> errors;
+    const OnlineConfig c = OnlineConfig::Parse(
+        R"({ "ads": { "failShows": 1e20, "loadDelay": -1e300, "rewardAmount": 2 }, "signIn": { "delay": 3000000000 } })",
+        "online.json", errors);
+    EXPECT_EQ(errors.size(), 2u);
+    const OnlineConfig defaults;
+    EXPECT_EQ(c.ads.failShows, defaults.ads.failShows);
+    EXPECT_EQ(c.ads.loadDelay, defaults.ads.loadDelay);
+    EXPECT_EQ(c.ads.rewardAmount, 2.0);
+    EXPECT_EQ(c.signIn.delay, 3e9f) << "in range for its field";
+}
+
 // --- the last chance, through the player's death chain ---
 
 struct LastChanceCase {
