@@ -5,6 +5,7 @@
 
 #include "PlayerFixture.h"
 #include "engine/platform/OnlineServices.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "online/GoogleAds.h"
@@ -112,7 +113,16 @@ TEST(GoogleManager, RemovesItselfOnTheDesktopPlayerAndRevealsTheScreen) {
     EXPECT_TRUE(FindObjectsOfType<GoogleManager>().empty());
     EXPECT_TRUE(w.tw.log().Contains("GoogleManager 구글 매니저를 제거"));
     EXPECT_EQ(w.logCount(kUpdateStarted), 0);
-    EXPECT_TRUE(Fade::go_FadeIn);  // the reveal from black
+    // The reveal: black going clear over 0.2 s, then gone.
+    ASSERT_TRUE(Fade::go_FadeIn);
+    Fade* fade = Fade::go_FadeIn->GetComponent<Fade>();
+    ASSERT_TRUE(fade && fade->img_fade);
+    w.tw.StepSeconds(0.08f);
+    const Color c = fade->img_fade->color;
+    EXPECT_EQ(c.r + c.g + c.b, 0.0f);
+    EXPECT_NEAR(c.a, 0.5f, 0.2f);
+    w.tw.StepSeconds(0.2f);
+    EXPECT_FALSE(Fade::go_FadeIn);
 }
 
 TEST(GoogleManager, EachUpdateAnswerEndsTheCheckAndOnlyNoUpdateSignsIn) {
