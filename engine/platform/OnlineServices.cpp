@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -48,6 +49,15 @@ struct Fields {
         if (!ok) {
             errors.push_back(where + name + ": wrong type");
             return;
+        }
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            // A number the field cannot hold would not convert to a value at all.
+            const double v = it->get<double>();
+            if (!(v >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+                  v <= static_cast<double>(std::numeric_limits<T>::max()))) {
+                errors.push_back(where + name + ": out of range");
+                return;
+            }
         }
         out = it->get<T>();
     }

@@ -16,6 +16,9 @@ constexpr float kRemovedRevealSeconds = 0.2f;  // the desktop player's reveal wh
 constexpr float kAdLoadWaitSeconds = 10.0f;    // real time an attempt waits for its advertisement
 constexpr float kUpdateErrorNoticeSeconds = 3.0f;
 constexpr float kRefusedNoticeSeconds = 1.0f;
+// Shows that may fail within one request before its action runs without an advertisement:
+// an ad service that never manages to show one must not hold the player behind the overlay.
+constexpr int kMaxFailedShows = 3;
 }  // namespace
 
 void GoogleManager::Reflect(TypeBuilder<GoogleManager>& t) {
@@ -23,13 +26,15 @@ void GoogleManager::Reflect(TypeBuilder<GoogleManager>& t) {
 }
 
 void GoogleManager::Start() {
-    SingletonBehaviour::Start();
+    // The desktop player has no online services: never registered, so nobody finds a manager
+    // that is on its way out for the rest of this frame.
     if (GameConfig::IsPc()) {
         Log::Warning("GoogleManager 구글 매니저를 제거");
         Destroy(gameObject());
         Fade::FadeSetting(false, kRemovedRevealSeconds, Color(0, 0, 0, 1));
         return;
     }
+    SingletonBehaviour::Start();
     if (!isRegistered()) {  // the run's manager came with an earlier scene; the base removes this one
         Log::Warning("GoogleManager 구글 매니저를 제거");
         return;
@@ -117,7 +122,9 @@ void GoogleManager::Login() {
 
 // --- rewarded advertisements ---
 
-bool GoogleManager::ShowAd(std::function<void()> action) {
+bool GoogleManager::ShowAd(std::function<void()> action) { return TryShowAd(std::move(action), 0); }
+
+bool GoogleManager::TryShowAd(std::function<void()> action, int failedShows) {
     Log::Warning("GoogleManager 광고를 보여줍니다.");
     if (!Connected()) {
         Log::Warning("GoogleAds 네트워크가 없습니다.");
@@ -132,21 +139,28 @@ bool GoogleManager::ShowAd(std::function<void()> action) {
     SetDelay(true);
     if (Admob && Admob->ShowRewardedAd()) {
         Log::Warning("GoogleManager 광고가 존재합니다.");
-        StartCoroutine(RewardDelay(std::move(action)));
+        StartCoroutine(RewardDelay(std::move(action), failedShows));
     } else {
         Log::Warning("GoogleManager 광고가 없습니다.");
-        StartCoroutine(CallRewardDelay(std::move(action)));
+        StartCoroutine(CallRewardDelay(std::move(action), failedShows));
     }
     return true;
 }
 
-Sequence GoogleManager::RewardDelay(std::function<void()> action) {
+Sequence GoogleManager::RewardDelay(std::function<void()> action, int failedShows) {
     Log::Warning("GoogleManager 광고가 종료 대기 시작-------------");
-    co_await WaitUntil([this] { return RewardEnd(); });
+    // Polled like the update check: no capturing lambda held by an awaiter (GCC 12).
+    while (!RewardEnd()) co_await NextFrame();
     Log::Warning("GoogleManager 광고가 종료 대기 종료-------------");
     if (RewardFailed()) {
         Log::Warning("GoogleManager 광고 실패.--------------");
-        StartCoroutine(CallRewardDelay(std::move(action)));
+        if (++failedShows >= kMaxFailedShows) {
+            Log::Warning("GoogleManager 광고 노출이 {}번 실패하여 광고 없이 진행합니다.", failedShows);
+            if (action) action();
+            SetDelay(false);
+            co_return;
+        }
+        StartCoroutine(CallRewardDelay(std::move(action), failedShows));
         co_return;
     }
     Log::Warning("GoogleManager 광고가 끝나 지정된 이벤트를 실행합니다.--------------");
@@ -155,7 +169,7 @@ Sequence GoogleManager::RewardDelay(std::function<void()> action) {
     SetDelay(false);
 }
 
-Sequence GoogleManager::CallRewardDelay(std::function<void()> action) {
+Sequence GoogleManager::CallRewardDelay(std::function<void()> action, int failedShows) {
     Admob->RequestAndLoadRewardedAd();
     float waited = 0.0f;
     while (waited < kAdLoadWaitSeconds) {
@@ -168,7 +182,7 @@ Sequence GoogleManager::CallRewardDelay(std::function<void()> action) {
     }
     // The caller was promised its action: if the new attempt is refused after all (the
     // network went away since the load), it runs without an advertisement.
-    if (Admob->GetIsADLoaded() && ShowAd(action)) co_return;
+    if (Admob->GetIsADLoaded() && TryShowAd(action, failedShows)) co_return;
     if (action) action();
     SetDelay(false);
 }

@@ -52,8 +52,10 @@ public:
 
 private:
     exposure::Sequence CheckForUpdate();
-    exposure::Sequence RewardDelay(std::function<void()> action);
-    exposure::Sequence CallRewardDelay(std::function<void()> action);
+    // `failedShows`: the shows that already failed within this request.
+    bool TryShowAd(std::function<void()> action, int failedShows);
+    exposure::Sequence RewardDelay(std::function<void()> action, int failedShows);
+    exposure::Sequence CallRewardDelay(std::function<void()> action, int failedShows);
     exposure::Sequence ShowNoticeCroutine(float time);
     void SetDelay(bool shown);
 };

@@ -5,6 +5,7 @@
 
 #include "PlayerFixture.h"
 #include "engine/platform/OnlineServices.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "online/GoogleAds.h"
@@ -96,14 +97,32 @@ TEST(GoogleManager, StartsOnAPhoneOnceAndSurvivesSceneChanges) {
     EXPECT_EQ(w.logCount(kUpdateStarted), 1);
 }
 
+// Remembers whether a manager was registered in any frame it saw.
+class ManagerWatch : public Behaviour {
+public:
+    bool sawManager = false;
+    void Update() override { sawManager = sawManager || GoogleManager::instance; }
+};
+
 TEST(GoogleManager, RemovesItselfOnTheDesktopPlayerAndRevealsTheScreen) {
-    OnlineWorld w([](OnlineConfig&) {}, TestWorld::Config{});
+    ManagerWatch* watch = nullptr;
+    OnlineWorld w([&](OnlineConfig&) { watch = w.tw.Add<ManagerWatch>("Watch"); }, TestWorld::Config{});
     w.tw.Step();
+    EXPECT_FALSE(watch->sawManager) << "not even for the frame it is removed in";
     EXPECT_FALSE(GoogleManager::instance);
     EXPECT_TRUE(FindObjectsOfType<GoogleManager>().empty());
     EXPECT_TRUE(w.tw.log().Contains("GoogleManager 구글 매니저를 제거"));
     EXPECT_EQ(w.logCount(kUpdateStarted), 0);
-    EXPECT_TRUE(Fade::go_FadeIn);  // the reveal from black
+    // The reveal: black going clear over 0.2 s, then gone.
+    ASSERT_TRUE(Fade::go_FadeIn);
+    Fade* fade = Fade::go_FadeIn->GetComponent<Fade>();
+    ASSERT_TRUE(fade && fade->img_fade);
+    w.tw.StepSeconds(0.08f);
+    const Color c = fade->img_fade->color;
+    EXPECT_EQ(c.r + c.g + c.b, 0.0f);
+    EXPECT_NEAR(c.a, 0.5f, 0.2f);
+    w.tw.StepSeconds(0.2f);
+    EXPECT_FALSE(Fade::go_FadeIn);
 }
 
 TEST(GoogleManager, EachUpdateAnswerEndsTheCheckAndOnlyNoUpdateSignsIn) {
@@ -250,19 +269,35 @@ TEST(GoogleManager, WithoutFillTheActionRunsAfterTenSeconds) {
 }
 
 TEST(GoogleManager, AnAdvertisementThatFailsToShowIsReloadedAndShownAgain) {
-    OnlineWorld w([](OnlineConfig& o) { o.ads.failShows = 1; });
-    w.FinishUpdateCheck();
-    int ran = 0;
-    EXPECT_TRUE(w.gm->ShowAd([&] { ++ran; }));
-    w.tw.StepSeconds(1.2f);  // loaded, shown, failed
-    EXPECT_TRUE(w.tw.log().Contains("GoogleManager 광고 실패.--------------"));
-    EXPECT_TRUE(w.tw.log().Contains("// 다시 광고 호출"));
-    EXPECT_EQ(ran, 0);
-    EXPECT_TRUE(w.overlay());
-    w.tw.StepSeconds(1.2f + 2.2f);  // reloaded, shown, closed
-    EXPECT_EQ(ran, 1);
-    EXPECT_FALSE(w.overlay());
-    EXPECT_EQ(w.logCount("GoogleAds 광고 표시."), 2);
+    struct Case {
+        const char* name;
+        int failShows;     // -1: the service never manages to show one
+        int shows;         // attempts until the action runs
+        float waitingFor;  // the action has not run yet after this long
+        float doneAfter;   // ... and has run by this long
+    };
+    const Case cases[] = {
+        {"one failure", 1, 2, 1.2f, 1.2f + 1.2f + 2.2f},
+        {"every show fails", -1, 3, 2.5f, 3.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineWorld w([&](OnlineConfig& o) { o.ads.failShows = c.failShows; });
+        w.FinishUpdateCheck();
+        int ran = 0;
+        EXPECT_TRUE(w.gm->ShowAd([&] { ++ran; }));
+        w.tw.StepSeconds(c.waitingFor);
+        EXPECT_TRUE(w.tw.log().Contains("GoogleManager 광고 실패.--------------"));
+        EXPECT_TRUE(w.tw.log().Contains("// 다시 광고 호출"));
+        EXPECT_EQ(ran, 0);
+        EXPECT_TRUE(w.overlay());
+        w.tw.StepSeconds(c.doneAfter - c.waitingFor);
+        EXPECT_EQ(ran, 1);
+        EXPECT_FALSE(w.overlay());
+        w.tw.StepSeconds(15.0f);
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(w.logCount("GoogleAds 광고 표시."), c.shows);
+    }
 }
 
 // Goes offline in the frame an advertisement arrives, after the load and before the manager
@@ -353,6 +388,19 @@ TEST(GoogleAds, TheProjectConfiguresBothUnitIds) {
     EXPECT_FALSE(c.ads.unitId.empty());
     EXPECT_FALSE(c.ads.testUnitId.empty());
     EXPECT_NE(c.ads.unitId, c.ads.testUnitId);
+}
+
+TEST(OnlineConfig, NumbersAFieldCannotHoldAreReportedAndKeepTheDefaults) {
+    std::vector<std::string> errors;
+    const OnlineConfig c = OnlineConfig::Parse(
+        R"({ "ads": { "failShows": 1e20, "loadDelay": -1e300, "rewardAmount": 2 }, "signIn": { "delay": 3000000000 } })",
+        "online.json", errors);
+    EXPECT_EQ(errors.size(), 2u);
+    const OnlineConfig defaults;
+    EXPECT_EQ(c.ads.failShows, defaults.ads.failShows);
+    EXPECT_EQ(c.ads.loadDelay, defaults.ads.loadDelay);
+    EXPECT_EQ(c.ads.rewardAmount, 2.0);
+    EXPECT_EQ(c.signIn.delay, 3e9f) << "in range for its field";
 }
 
 // --- the last chance, through the player's death chain ---
