@@ -5,6 +5,7 @@
 
 #include "core/DataSet.h"
 #include "core/GameConfig.h"
+#include "engine/scene/Screen.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -80,7 +81,8 @@ void GraphicSetting::FillResolutions() {
     for (const Resolution& mode : Display::resolutions())
         if (IsOffered(mode.width, mode.height, static_cast<float>(mode.refreshRate))) resolutions.push_back(mode);
 
-    const Resolution screen = Display::currentResolution();
+    // The size the game draws at (the window's), which is what a mode must match.
+    const Resolution screen{Screen::width, Screen::height, 0};
     width = -1;
     std::vector<std::string> options;
     for (size_t i = 0; i < resolutions.size(); ++i) {
