@@ -6,11 +6,15 @@
 
 #include "core/DataSet.h"
 #include "core/DifficultyPresets.h"
+#include "engine/input/InputSystem.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Localization.h"
 #include "engine/render/Light.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/ui/RectTransform.h"
+#include "settings/SettingMobile.h"
+#include "core/Setting.h"
 #include "engine/ui/Text.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
@@ -148,6 +152,54 @@ TEST_F(Title, VersionLabelAndQuitButton) {
     EXPECT_FALSE(tw.world().quitRequested());
     FindObjectOfType<ExitButton>()->Exit();
     EXPECT_TRUE(tw.world().quitRequested());
+}
+
+// Presses and releases at the middle of a widget with the mouse or a finger, as a player would.
+void PressOn(TestWorld& tw, const std::string& name, bool touch) {
+    RectTransform* target = nullptr;
+    for (RectTransform* r : FindObjectsOfType<RectTransform>())
+        if (r->gameObject()->name() == name) target = r;
+    ASSERT_NE(target, nullptr) << name;
+    const Vector2 at = target->ScreenRect().center();
+    auto& input = tw.world().GetSubsystem<InputSystem>();
+    if (touch) {
+        input.TouchDown(0, at);
+        tw.Step();
+        input.TouchUp(0, at);
+    } else {
+        input.SetMousePosition(at);
+        tw.Step();
+        input.SetMouseButton(MouseButton::Left, true);
+        tw.Step();
+        input.SetMouseButton(MouseButton::Left, false);
+    }
+    tw.Step(2);
+}
+
+TEST(TitleInput, ButtonsWorkByMouseOnTheDesktopAndByTouchOnPhones) {
+    for (const char* platform : {"desktop", "phone"}) {
+        SCOPED_TRACE(platform);
+        const bool phone = std::string(platform) == "phone";
+        DataSet::ResetForTests();
+        TestWorld::Config config;
+        config.platform = platform;
+        TestWorld tw(config);
+        tw.LoadScene("TitleScene");
+        tw.Step(3);
+        const int before = FindObjectOfType<DifficultyButton>()->index;
+        PressOn(tw, "Difficulty", phone);
+        EXPECT_EQ(FindObjectOfType<DifficultyButton>()->index, (before + 1) % 3);
+        PressOn(tw, "Settings", phone);
+        if (phone) {
+            auto* page = FindObjectOfType<SettingMobile>();
+            ASSERT_NE(page, nullptr) << "the phone's page opens";
+            PressOn(tw, "Fps60", true);
+            EXPECT_EQ(page->fps, 60);
+        } else {
+            EXPECT_NE(FindObjectOfType<Setting>(), nullptr) << "the desktop panel opens";
+        }
+        DataSet::ResetForTests();
+    }
 }
 
 TEST(TitleLamp, FlickersWithinItsBoundsAndBlinksRedShowingTheFigureForOneSecond) {
