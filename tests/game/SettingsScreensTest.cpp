@@ -27,6 +27,9 @@
 #include "settings/OtherSetting.h"
 #include "settings/SettingMobile.h"
 #include "settings/SettingWidgets.h"
+#include "scenes/SceneLoadButton.h"
+#include "scenes/SceneLoader.h"
+#include "ui/TopUI.h"
 #include "tests/support/TestWorld.h"
 
 using namespace exposure;
@@ -279,6 +282,37 @@ TEST_F(PhoneSettings, SinglePageStoresVolumesBrightnessAndTheFrameRateChoice) {
     page = FindObjectOfType<SettingMobile>();
     EXPECT_EQ(page->fps, 60);
     EXPECT_FLOAT_EQ(page->slider_Brightness->value(), 0.8f);
+}
+
+TEST_F(SettingsScreens, InGameMenuOpensThePanelOverTheFrozenGameAndCanLeaveForTheTitle) {
+    tw.LoadScene("Main");
+    tw.Step(3);
+    auto* top = FindObjectOfType<CustomUI::TopUI>();
+    ASSERT_NE(top, nullptr);
+    top->ShowSetting();
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    InGameSetting* menu = nullptr;
+    for (InGameSetting* m : FindObjectsOfType<InGameSetting>())
+        if (m->gameObject()->activeInHierarchy() && m->go_Setting && m->go_Setting->GetComponent<Setting>()) menu = m;
+    ASSERT_NE(menu, nullptr) << "the desktop menu holds the desktop panel";
+    menu->_ButtonSetting();
+    auto* page = FindObjectOfType<GraphicSetting>();
+    ASSERT_NE(page, nullptr);
+    page->toggle_Vsync->SetIsOn(false);
+    Panel().ApplyButton();
+    tw.StepSeconds(0.5f);  // the flash runs in real time while frozen
+    EXPECT_FALSE(Panel().delay);
+    EXPECT_EQ(DataSet::Instance().GraphicSetValue.VSync, 0);
+
+    menu->_ButtonExit();
+    EXPECT_FALSE(menu->go_Setting->activeSelf());
+    auto* back = menu->go_Exit->GetComponentInChildren<SceneLoadButton>();
+    ASSERT_NE(back, nullptr);
+    back->OnClick();
+    for (int i = 0; i < 600 && (tw.world().activeScene().name() != "TitleScene" || ::SceneLoader::SceneLoading); ++i) tw.Step();
+    EXPECT_EQ(tw.world().activeScene().name(), "TitleScene");
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    ::SceneLoader::sceneInformation = {};
 }
 
 TEST(SettingWidgets, StepButtonsMoveTheirSliderByAWholeStepOrTheirOwnAndStopAtTheEnds) {
