@@ -1,11 +1,14 @@
 // Changing scenes through the loader scene, with the real loader, title and scene files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/DataSet.h"
 #include "core/Setting.h"
+#include "engine/core/Paths.h"
 #include "engine/core/Time.h"
 #include "engine/platform/OnlineServices.h"
 #include "engine/scene/SceneManager.h"
@@ -20,6 +23,7 @@
 #include "tests/support/TestWorld.h"
 
 using namespace exposure;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -99,25 +103,36 @@ TEST_F(SceneLoading, LoaderShowsThenHoldsTheReadyTargetUntilTheBarIsFullThenRuns
     EXPECT_EQ(actions, 1);
 }
 
-TEST_F(SceneLoading, MissingTargetGoesBackToTheTitleWithANoticeAndAnError) {
-    tw.LoadScene("TitleScene");
-    tw.Step();
-    bool ran = false;
-    ::SceneLoader::LoadLoaderScene("NoSuchScene", [&] { ran = true; });
-    StepUntil([&] { return Active() == "TitleScene" && !::SceneLoader::SceneLoading; }, 12.0f);
-    ASSERT_EQ(Active(), "TitleScene");
-    EXPECT_FALSE(::SceneLoader::SceneLoading);
-    EXPECT_FALSE(ran) << "the end action belonged to the scene that failed";
-    EXPECT_TRUE(tw.log().Contains("씬을 불러오지 못했습니다 : NoSuchScene"));
+TEST_F(SceneLoading, MissingOrDamagedTargetGoesBackToTheTitleWithANoticeAndAnError) {
+    // A damaged scene among the built ones: a folder of our own stands in for the generated one.
+    const fs::path generated = Paths::GeneratedRoot();
+    const fs::path mine = tw.dataDir() / "generated";
+    fs::create_directories(mine / "scenes");
+    fs::copy(generated, mine, fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::ofstream(mine / "scenes" / "Broken.json") << "{ \"objects\": [ { \"name\": \"Half\", ";
+    Paths::SetGeneratedRoot(mine);
+    for (const char* target : {"NoSuchScene", "Broken"}) {
+        SCOPED_TRACE(target);
+        tw.LoadScene("TitleScene");
+        tw.Step();
+        bool ran = false;
+        ::SceneLoader::LoadLoaderScene(target, [&] { ran = true; });
+        StepUntil([&] { return Active() == "TitleScene" && !::SceneLoader::SceneLoading; }, 12.0f);
+        ASSERT_EQ(Active(), "TitleScene");
+        EXPECT_FALSE(::SceneLoader::SceneLoading);
+        EXPECT_FALSE(ran) << "the end action belonged to the scene that failed";
+        EXPECT_TRUE(tw.log().Contains(std::string("씬을 불러오지 못했습니다 : ") + target));
 
-    tw.Step(2);
-    Text* notice = nullptr;
-    for (Text* t : FindObjectsOfType<Text>())
-        if (t->gameObject()->name() == "Notice") notice = t;
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->gameObject()->activeInHierarchy());
-    EXPECT_EQ(notice->text, "That place could not be loaded. Back to the title.");
-    EXPECT_TRUE(::SceneLoader::failedScene.empty()) << "shown once";
+        tw.Step(2);
+        Text* notice = nullptr;
+        for (Text* t : FindObjectsOfType<Text>())
+            if (t->gameObject()->name() == "Notice") notice = t;
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->gameObject()->activeInHierarchy());
+        EXPECT_EQ(notice->text, "That place could not be loaded. Back to the title.");
+        EXPECT_TRUE(::SceneLoader::failedScene.empty()) << "shown once";
+    }
+    Paths::SetGeneratedRoot(generated);
 }
 
 TEST_F(SceneLoading, SoundChangerHearsOnlyTheSceneItWasAddedIn) {
