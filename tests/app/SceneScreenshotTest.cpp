@@ -31,6 +31,18 @@ Picture Load(const std::string& file) {
     return p;
 }
 
+class SceneShot : public Runner {
+protected:
+    // A 320 x 180 screenshot of `scene` after `frames` frames; empty when the run failed.
+    Picture Shoot(const std::string& scene, int frames) {
+        const std::string shot = (dir / (scene + ".png")).string();
+        Outcome r = Exposure({"--scene", scene, "--frames", std::to_string(frames), "--width", "320", "--height", "180",
+                              "--screenshot", shot});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return Load(shot);
+    }
+};
+
 TEST_F(Runner, ARunWithoutASceneOpensTheTitle) {
     const std::string report = (dir / "report.json").string();
     Outcome r = Exposure({"--frames", "3", "--report", report});
@@ -39,12 +51,9 @@ TEST_F(Runner, ARunWithoutASceneOpensTheTitle) {
     EXPECT_EQ(nlohmann::json::parse(in).value("scene", ""), "TitleScene");
 }
 
-TEST_F(Runner, LoaderScreenshotShowsTheBarPartlyFilledOverTheDarkScreen) {
-    const std::string shot = (dir / "loader.png").string();
+TEST_F(SceneShot, LoaderShowsTheBarPartlyFilledOverTheDarkScreen) {
     // 2.5 s in: the reveal is over and the bar is on its way.
-    Outcome r = Exposure({"--scene", "LoadScene", "--frames", "150", "--width", "320", "--height", "180", "--screenshot", shot});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    Picture p = Load(shot);
+    Picture p = Shoot("LoadScene", 150);
     ASSERT_EQ(p.w, 320) << "not a PNG";
     // The bar lies 60 of 720 units above the bottom, 900 of 1280 wide, centred.
     const int row = p.h - 1 - 60 * p.h / 720;
@@ -55,11 +64,8 @@ TEST_F(Runner, LoaderScreenshotShowsTheBarPartlyFilledOverTheDarkScreen) {
     EXPECT_LT(p.At(p.w / 2, p.h / 3), 20) << "a dark screen";
 }
 
-TEST_F(Runner, TitleScreenshotShowsItsMenuOverTheMansion) {
-    const std::string shot = (dir / "title.png").string();
-    Outcome r = Exposure({"--scene", "TitleScene", "--frames", "10", "--width", "320", "--height", "180", "--screenshot", shot});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    Picture p = Load(shot);
+TEST_F(SceneShot, TitleShowsItsMenuOverTheMansion) {
+    Picture p = Shoot("TitleScene", 10);
     ASSERT_EQ(p.w, 320) << "not a PNG";
     int bright = 0;
     for (int v : p.value) bright += v > 128;
