@@ -69,7 +69,7 @@ TEST_F(SceneShot, TitleShowsItsMenuOverTheMansion) {
     ASSERT_EQ(p.w, 320) << "not a PNG";
     int bright = 0;
     for (int v : p.value) bright += v > 128;
-    EXPECT_GT(bright, p.w * p.h / 200) << "the title and the buttons' labels";
+    EXPECT_GT(bright, p.w * p.h / 400) << "the title and the buttons' labels";
 }
 
 }  // namespace

@@ -293,7 +293,8 @@ TEST(AudioManager, TemplateHasEveryNameTheGamePlays) {
     ASSERT_EQ(am->BgmSources.size(), 2u);
     am->PlayBGMSound("AmbientScary");
     for (const char* name : {"Sigh", "GhostBlack", "ScaryImpact1", "DeepAmbient", "CameraShutter", "CameraUnequip", "GhostScream",
-                             "CameraEquip", "LightOnOff", "GrabItem", "Gasp", "GaspRelief"})
+                             "CameraEquip", "LightOnOff", "GrabItem", "Gasp", "GaspRelief", "Paper", "Sigh0", "Sigh1", "Sigh2",
+                             "Sigh3"})
         am->PlayEffectiveSound(name, 1.0f, true);
     am->PlayUISound("Hint", 1.0f);
     am->PlayUISound("Check", 1.0f);

@@ -28,7 +28,7 @@ struct PhoneDemo {
 
     explicit PhoneDemo(const char* platform = "phone") : tw(Config(platform)) {
         tw.LoadScene("PlayerDemo");
-        tw.StepSeconds(0.5f);  // the player lands and the game's start has run
+        tw.StepSeconds(1.0f);  // the player lands and the game's start (with the update check) has run
         touch = CustomUI::UI::mobileControllerUI.get();
         inputs = FindObjectOfType<VantorInputs>();
         fpc = FindObjectOfType<FirstPersonController>();

@@ -11,13 +11,9 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
 #include "engine/platform/OnlineServices.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "flow/FlowEvents.h"
-#include "flow/GameManager.h"
-#include "online/GoogleManager.h"
 #include "scenes/SceneLoadButton.h"
 #include "scenes/SceneLoader.h"
 #include "tests/support/TestWorld.h"
@@ -204,25 +200,33 @@ TEST_F(PhoneStart, AdvertisementComesFirstOnPhonesAndNeverOnTheDesktop) {
         const char* platform;
         bool isAd;
         bool online;
-        bool loads;
+        bool atOnce;     // the loader is asked for on the click itself
+        bool afterAnAd;  // ... or once an advertisement has played
     };
-    for (const Case& c : {Case{"desktop", true, false, true}, Case{"phone", false, false, true}, Case{"phone", true, false, false},
-                          Case{"phone", true, true, true}}) {
+    for (const Case& c : {Case{"desktop", true, false, true, false}, Case{"phone", false, false, true, false},
+                          Case{"phone", true, false, false, false}, Case{"phone", true, true, false, true}}) {
         SCOPED_TRACE(std::string(c.platform) + (c.isAd ? " ad" : " no ad") + (c.online ? " online" : " offline"));
         DataSet::ResetForTests();
         ::SceneLoader::sceneInformation = {};
         TestWorld::Config config;
         config.platform = c.platform;
         TestWorld tw(config);
-        tw.Add<GoogleManager>("GoogleManager");
+        tw.LoadScene("TitleScene");
         OnlineServices::Get().SetReachable(c.online);
-        auto* button = tw.Add<SceneLoadButton>("Start");
-        button->isAd = c.isAd;
-        tw.Step(2);
-        button->OnClick();
+        tw.StepSeconds(1.5f);  // the phone's update check and sign-in are over
+        SceneLoadButton* start = nullptr;
+        for (SceneLoadButton* b : FindObjectsOfType<SceneLoadButton>(true))
+            if (!b->Tutorial) start = b;
+        ASSERT_NE(start, nullptr);
+        start->isAd = c.isAd;
+        start->OnClick();
+        EXPECT_EQ(::SceneLoader::SceneLoading, c.atOnce);
         // Refused offline: no load and no call back; the player may click again.
-        tw.StepSeconds(1.0f);
-        EXPECT_EQ(::SceneLoader::SceneLoading, c.loads);
+        for (int i = 0; i < 15 * 60 && !::SceneLoader::SceneLoading; ++i) tw.Step();
+        EXPECT_EQ(::SceneLoader::SceneLoading, c.atOnce || c.afterAnAd);
         EXPECT_EQ(tw.log().Contains("GoogleManager 광고를 보여줍니다."), std::string(c.platform) == "phone" && c.isAd);
+        if (!c.online && c.isAd && std::string(c.platform) == "phone") {
+            EXPECT_TRUE(tw.log().Contains("GoogleAds 네트워크가 없습니다."));
+        }
     }
 }

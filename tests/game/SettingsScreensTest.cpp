@@ -6,6 +6,7 @@
 
 #include "core/DataSet.h"
 #include "core/GameConfig.h"
+#include "core/LocalLanguageSetting.h"
 #include "core/Setting.h"
 #include "engine/audio/Audio.h"
 #include "engine/platform/Localization.h"
@@ -30,6 +31,7 @@
 #include "scenes/SceneLoadButton.h"
 #include "scenes/SceneLoader.h"
 #include "ui/TopUI.h"
+#include "world/Paper.h"
 #include "tests/support/TestWorld.h"
 
 using namespace exposure;
@@ -201,6 +203,10 @@ TEST_F(SettingsScreens, ANewLanguageIsTakenOverOnceOnApply) {
     Panel().ActiveOptionPanel(1);
     int changed = 0;
     FlowEvents::Get().Action_LanguageChanged.Add([&] { ++changed; });
+    auto* note = tw.Add<Paper>("Note");
+    note->Name = "Note_Housekeeper";
+    tw.StepSeconds(0.2f);
+    const std::string english = note->textArea;
     Localization& localization = Localization::Get();
     const std::string before = GameConfig::currentLanguage;
     GameConfig::currentLanguage = localization.selectedLocale().name;
@@ -211,6 +217,8 @@ TEST_F(SettingsScreens, ANewLanguageIsTakenOverOnceOnApply) {
     Panel().ApplyButton();
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(GameConfig::currentLanguage, localization.availableLocales()[1].name);
+    EXPECT_NE(note->textArea, english) << "the note reads its text again";
+    EXPECT_EQ(note->textArea, LocalLanguageSetting::Instance().GetLocalText("Story", "Note_Housekeeper"));
     tw.StepSeconds(0.5f);
     Panel().ApplyButton();
     EXPECT_EQ(changed, 1) << "applying again without a change";

@@ -185,7 +185,7 @@ TEST(TitleInput, ButtonsWorkByMouseOnTheDesktopAndByTouchOnPhones) {
         config.platform = platform;
         TestWorld tw(config);
         tw.LoadScene("TitleScene");
-        tw.Step(3);
+        tw.StepSeconds(1.5f);  // on phones the update check's overlay holds input until it is done
         const int before = FindObjectOfType<DifficultyButton>()->index;
         PressOn(tw, "Difficulty", phone);
         EXPECT_EQ(FindObjectOfType<DifficultyButton>()->index, (before + 1) % 3);
