@@ -77,7 +77,7 @@ OptionSpec FileOption(std::string name, std::string help, std::function<std::str
 }();
 
 // The scene a run opens when none is named.
-constexpr const char* kDefaultScene = "RenderDemo";
+constexpr const char* kDefaultScene = "TitleScene";
 
 int Fail(int code, const std::string& message) {
     std::cerr << "exposure: " << message << "\n";

@@ -61,4 +61,8 @@ public:
     exposure::Action<const std::string&, float, bool> Action_PlayEffect;  // name, volume, overwrite
     exposure::Action<const std::string&, bool, float> Action_ShowNotice;  // text, kept, seconds
     exposure::Action<const std::string&, float> Action_ShowLine;          // text, seconds
+
+    // --- the settings screens ---
+    // A new language was applied: texts cached by their owners (the notes) are fetched again.
+    exposure::Action<> Action_LanguageChanged;
 };

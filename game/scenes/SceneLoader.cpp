@@ -1,25 +1,127 @@
 #include "scenes/SceneLoader.h"
 
-#include "engine/scene/Engine.h"
+#include <algorithm>
+
+#include "core/LocalLanguageSetting.h"
+#include "core/RequiredReferences.h"
+#include "core/Setting.h"
+#include "engine/core/Random.h"
+#include "engine/render/Animation.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "ui/Fade.h"
 
 using namespace exposure;
 
+EXPOSURE_REGISTER(SceneLoader)
+
+namespace {
+// The bar climbs at most this much per real second while the load runs, so the loader shows
+// for a while even when the target is ready at once.
+constexpr float kBarRate = 0.333f;
+constexpr float kBarHeldAt = 0.89f;
+constexpr float kBarFinishFrom = 0.9f;
+constexpr float kRevealSeconds = 1.0f;
+constexpr float kFinishSeconds = 1.0f;
+const Color kRevealColour{1, 1, 1, 1};
+
+bool SameName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+}  // namespace
+
+void SceneLoader::Reflect(TypeBuilder<SceneLoader>& t) {
+    t.Field("txt_tip", &SceneLoader::txt_tip)
+        .Field("img_progress", &SceneLoader::img_progress)
+        .Field("anim_dot", &SceneLoader::anim_dot);
+}
+
 void SceneLoader::LoadLoaderScene(const std::string& _name, std::function<void()> _action) {
-    ::SceneLoader::SceneName = _name;
-    ::SceneLoader::SceneEndAction = std::move(_action);
-    ::SceneLoader::SceneLoading = true;
+    SceneManager::LoadScene(kLoaderScene);
+    sceneInformation.SceneName = _name;
+    sceneInformation.SceneEndAction = std::move(_action);
+    sceneInformation.SceneLoading = true;
+}
+
+void SceneLoader::Start() {
+    RequireReferences(this, {{"txt_tip", txt_tip}, {"img_progress", img_progress}});
+    DontDestroyOnLoad(gameObject());
+    StartCoroutine(SceneLoad());
+    Setting::Action_SoundChanger().Clear();
+    Log::Warning("씬이 전환되어 사운드 체인저를 비워줬음");
+}
+
+void SceneLoader::Fill(float amount) {
+    if (img_progress) img_progress->fillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
+
+Sequence SceneLoader::LoadHeld(std::shared_ptr<AsyncOperation> op) {
+    op->allowSceneActivation = false;
+    float shown = 0.0f;
+    Fill(shown);
+    while (shown < kBarHeldAt && !op->failed()) {
+        // The bar never runs ahead of the real load.
+        if (shown <= op->progress()) {
+            shown += kBarRate * Time::unscaledDeltaTime;
+            Fill(shown);
+        }
+        co_await NextFrame();
+    }
+}
+
+Sequence SceneLoader::SceneLoad() {
     Log::Warning("씬을 불러오는 중.....");
-    World& world = World::Get();
-    // One shot: the handler removes itself once the target is live.
-    auto handle = std::make_shared<ActionHandle>();
-    *handle = world.sceneLoaded.Add([handle, &world](Scene&) {
-        world.sceneLoaded.Remove(*handle);
-        ::SceneLoader::SceneLoading = false;
-        Time::timeScale = 1.0f;
-        std::function<void()> action = std::move(::SceneLoader::SceneEndAction);
-        ::SceneLoader::SceneEndAction = nullptr;
-        if (action) action();
-        Log::Info("씬을 로드에 성공했습니다. : {0}", ::SceneLoader::SceneName);
-    });
-    SceneManager::LoadScene(_name);
+    Fade::FadeSetting(false, kRevealSeconds, kRevealColour);
+    co_await WaitUntil([] { return Fade::b_faded; });
+
+    if (txt_tip)
+        txt_tip->text = LocalLanguageSetting::Instance().GetLocalText("Tip", fmt::format("Loading{0}", Random::Range(1, 3)));
+    if (anim_dot) anim_dot->Play();
+
+    // Opened on its own (a test, --scene LoadScene), the loader has only the title to go to.
+    if (sceneInformation.SceneName.empty()) sceneInformation.SceneName = kTitleScene;
+    std::shared_ptr<AsyncOperation> op;
+    for (;;) {
+        op = SceneManager::LoadSceneAsync(sceneInformation.SceneName);
+        Coroutine held = StartCoroutine(LoadHeld(op));
+        co_await held;
+        if (!op->failed()) break;
+        // A missing or damaged scene: back to the title with a notice rather than a loader that
+        // never ends. The title itself failing leaves nothing to go back to.
+        Log::Error("씬을 불러오지 못했습니다 : {0} ({1})", sceneInformation.SceneName, op->error());
+        sceneInformation.SceneEndAction = nullptr;
+        if (SameName(sceneInformation.SceneName, kTitleScene)) {
+            sceneInformation.SceneLoading = false;
+            Time::timeScale = 1.0f;
+            Destroy(gameObject());
+            co_return;
+        }
+        failedScene = sceneInformation.SceneName;
+        sceneInformation.SceneName = kTitleScene;
+    }
+
+    for (float elapsed = 0.0f; elapsed < kFinishSeconds;) {
+        elapsed += Time::unscaledDeltaTime;
+        Fill(kBarFinishFrom + (1.0f - kBarFinishFrom) * std::min(elapsed / kFinishSeconds, 1.0f));
+        co_await NextFrame();
+    }
+
+    op->allowSceneActivation = true;
+    while (!op->isDone()) {
+        Log::Info("맵을 불러오고 있습니다.");
+        co_await NextFrame();
+    }
+
+    Fade::FadeSetting(false, kRevealSeconds, kRevealColour);
+    // Taken first: the action may itself request the next change of scene.
+    if (std::function<void()> action = std::move(sceneInformation.SceneEndAction)) {
+        sceneInformation.SceneEndAction = nullptr;
+        action();
+    }
+    Log::Info("씬을 로드에 성공했습니다. : {0}", sceneInformation.SceneName);
+    sceneInformation.SceneLoading = false;
+    Time::timeScale = 1.0f;
+    Destroy(gameObject());
 }

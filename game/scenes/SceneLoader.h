@@ -1,15 +1,56 @@
 #pragma once
-// The one way the game changes scenes. For now it loads the target at the end of the frame
-// and runs the end action once that scene has woken; the loader scene with its progress bar
-// comes with the scene loading work. (The engine's scene-file reader is exposure::SceneLoader.)
+// The one way the game changes scenes: switch to the loader scene, load the target behind its
+// progress bar with activation held back, then activate it and run the end action the
+// requester left. (The engine's scene-file reader is exposure::SceneLoader.)
 #include <functional>
+#include <memory>
 #include <string>
 
-class SceneLoader {
+#include "engine/scene/Engine.h"
+#include "engine/scene/Reflection.h"
+
+namespace exposure {
+class Text;
+class Image;
+class Animation;
+class AsyncOperation;
+}  // namespace exposure
+
+// The one request in flight; a second request overwrites it (and its end action is lost).
+struct SceneInformation {
+    std::string SceneName;
+    std::function<void()> SceneEndAction;
+    // From the request until the target is active; the controller ignores escape meanwhile.
+    bool SceneLoading = false;
+};
+
+class SceneLoader : public exposure::Behaviour {
 public:
+    static void Reflect(exposure::TypeBuilder<SceneLoader>& t);
+
+    // The loader scene and the scene every failed load returns to.
+    static constexpr const char* kLoaderScene = "LoadScene";
+    static constexpr const char* kTitleScene = "TitleScene";
+
     static void LoadLoaderScene(const std::string& _name, std::function<void()> _action);
 
-    static inline std::string SceneName;
-    static inline std::function<void()> SceneEndAction;
-    static inline bool SceneLoading = false;
+    static inline SceneInformation sceneInformation;
+    static inline std::string& SceneName = sceneInformation.SceneName;
+    static inline std::function<void()>& SceneEndAction = sceneInformation.SceneEndAction;
+    static inline bool& SceneLoading = sceneInformation.SceneLoading;
+    // Set when a scene could not be loaded and the game went back to the title; the title
+    // shows it once and clears it.
+    static inline std::string failedScene;
+
+    exposure::Ref<exposure::Text> txt_tip;
+    exposure::Ref<exposure::Image> img_progress;
+    exposure::Ref<exposure::Animation> anim_dot;  // optional
+
+    void Start() override;
+    exposure::Sequence SceneLoad();
+
+private:
+    void Fill(float amount);
+    // Loads SceneName behind the bar up to held activation; false when the load failed.
+    exposure::Sequence LoadHeld(std::shared_ptr<exposure::AsyncOperation> op);
 };

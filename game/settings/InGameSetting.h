@@ -1,6 +1,6 @@
 #pragma once
-// The in-game menu on each settings canvas of the top layer. Only what the top layer calls
-// is here so far; the buttons come with the settings screens.
+// The in-game menu on each settings canvas of the top layer: the settings panel and the exit
+// confirmation, one at a time. The top layer freezes the game while the menu is shown.
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 
@@ -12,4 +12,6 @@ public:
 
     // The menu opens on its first page: both sub-panels hidden.
     void Init();
+    void _ButtonSetting();
+    void _ButtonExit();
 };

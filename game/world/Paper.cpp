@@ -3,6 +3,7 @@
 #include "audio/AudioManager.h"
 #include "core/LocalLanguageSetting.h"
 #include "engine/core/Random.h"
+#include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
 #include "ui/Semi_StaticUI.h"
 #include "ui/StaticUI.h"
@@ -31,6 +32,8 @@ void Paper::Reflect(TypeBuilder<Paper>& t) {
 void Paper::Init() {
     GetObject::Init();
     StartCoroutine(LoadText());
+    // A language applied on the settings screens: the cached text is fetched again.
+    FlowEvents::Get().Action_LanguageChanged.Add(this, &Paper::ChangeLanguage);
 }
 
 Sequence Paper::LoadText() {

@@ -458,12 +458,16 @@ TEST(LastChance, EachAnswerWithAndWithoutAnAdvertisement) {
                 EXPECT_TRUE(GoogleManager::instance->go_Delay->activeSelf()) << "still waiting for the advertisement";
                 EXPECT_FALSE(::SceneLoader::SceneLoading);
             }
-            h.tw.StepSeconds(12.0f);
+            // Dead until the title is asked for; then the loader scene replaces the house and the player.
+            for (int i = 0; i < 12 * 60 && !::SceneLoader::SceneLoading; ++i) {
+                ASSERT_TRUE(h.player->isDead);
+                h.tw.Step();
+            }
             EXPECT_TRUE(::SceneLoader::SceneLoading);
             EXPECT_EQ(::SceneLoader::SceneName, "titleScene");
-            EXPECT_TRUE(h.player->isDead);
+            EXPECT_EQ(h.tw.world().activeScene().name(), "LoadScene");
         }
-        ::SceneLoader::SceneLoading = false;
+        ::SceneLoader::sceneInformation = {};
     }
 }
 

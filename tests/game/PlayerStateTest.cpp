@@ -222,11 +222,13 @@ TEST(PlayerState, DeathsSpendTheChancesDownToTheTitle) {
             EXPECT_FALSE(::SceneLoader::SceneLoading);
             h.player->PlayerDeadSecene(true);  // and the next death is the end
         }
+        EXPECT_TRUE(h.player->isDead);
         h.tw.StepSeconds(6.0f + adSeconds);
         EXPECT_TRUE(::SceneLoader::SceneLoading);
         EXPECT_EQ(::SceneLoader::SceneName, "titleScene");
-        EXPECT_TRUE(h.player->isDead);
-        ::SceneLoader::SceneLoading = false;
+        // The loader scene has replaced the house, and the player with it.
+        EXPECT_EQ(h.tw.world().activeScene().name(), "LoadScene");
+        ::SceneLoader::sceneInformation = {};
     }
 }
 

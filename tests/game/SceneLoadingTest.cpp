@@ -1,0 +1,232 @@
+// Changing scenes through the loader scene, with the real loader, title and scene files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/DataSet.h"
+#include "core/Setting.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Time.h"
+#include "engine/platform/OnlineServices.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "flow/FlowEvents.h"
+#include "scenes/SceneLoadButton.h"
+#include "scenes/SceneLoader.h"
+#include "tests/support/TestWorld.h"
+
+using namespace exposure;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scene of UI alone that loads at once, so the loader's own pace is what is measured.
+constexpr const char* kQuickScene = "UIDemo";
+
+class SceneLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DataSet::ResetForTests();
+        ::SceneLoader::sceneInformation = {};
+        ::SceneLoader::failedScene.clear();
+    }
+    void TearDown() override {
+        ::SceneLoader::sceneInformation = {};
+        ::SceneLoader::failedScene.clear();
+        Time::timeScale = 1.0f;
+        DataSet::ResetForTests();
+    }
+    std::string Active() { return tw.world().activeScene().name(); }
+    // Steps until `done` holds, at most `seconds`; returns the seconds it took.
+    template <typename F>
+    float StepUntil(F done, float seconds) {
+        float elapsed = 0.0f;
+        while (!done() && elapsed < seconds) {
+            tw.Step();
+            elapsed += tw.world().options().frameTime;
+        }
+        return elapsed;
+    }
+    TestWorld tw;
+};
+
+TEST_F(SceneLoading, LoaderShowsThenHoldsTheReadyTargetUntilTheBarIsFullThenRunsTheEndActionOnce) {
+    tw.LoadScene("TitleScene");
+    tw.Step();
+    std::vector<std::string> seen;
+    int actions = 0;
+    Time::timeScale = 0.0f;  // left frozen, as a game in its settings panel would be
+    ::SceneLoader::LoadLoaderScene(kQuickScene, [&] {
+        ++actions;
+        seen.push_back("action in " + Active());
+    });
+    EXPECT_TRUE(::SceneLoader::SceneLoading);
+    tw.Step();
+    ASSERT_EQ(Active(), "LoadScene");
+
+    // The target reports ready at once, but the loader keeps it held behind the bar.
+    float bar = 0.0f;
+    const float shown = StepUntil([&] {
+        if (auto* loader = FindObjectOfType<::SceneLoader>(); loader && loader->img_progress) {
+            EXPECT_GE(loader->img_progress->fillAmount + 1e-4f, bar) << "the bar never goes back";
+            bar = loader->img_progress->fillAmount;
+        }
+        return Active() != "LoadScene";
+    }, 10.0f);
+    EXPECT_EQ(Active(), kQuickScene);
+    EXPECT_TRUE(seen.empty()) << "the action waits for the loader to see the target active";
+    tw.Step();
+    // 1 s reveal, about 2.7 s to reach 0.89 and 1 s to fill the rest.
+    EXPECT_GE(shown, 4.6f);
+    EXPECT_LE(shown, 5.0f);
+    EXPECT_GE(bar, 0.99f);
+
+    ASSERT_EQ(seen, std::vector<std::string>{std::string("action in ") + kQuickScene});
+    EXPECT_FALSE(::SceneLoader::SceneLoading);
+    EXPECT_FALSE(::SceneLoader::SceneEndAction);
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    EXPECT_TRUE(tw.log().Contains(std::string("씬을 로드에 성공했습니다. : ") + kQuickScene));
+    tw.StepSeconds(1.0f);
+    EXPECT_EQ(FindObjectOfType<::SceneLoader>(), nullptr) << "the loader ends with its sequence";
+
+    // The next change of scene runs no action left over from this one.
+    ::SceneLoader::LoadLoaderScene("TitleScene", nullptr);
+    StepUntil([&] { return Active() == "TitleScene"; }, 8.0f);
+    EXPECT_EQ(Active(), "TitleScene");
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(SceneLoading, MissingOrDamagedTargetGoesBackToTheTitleWithANoticeAndAnError) {
+    // A damaged scene among the built ones: a folder of our own stands in for the generated one.
+    const fs::path generated = Paths::GeneratedRoot();
+    const fs::path mine = tw.dataDir() / "generated";
+    fs::create_directories(mine / "scenes");
+    fs::copy(generated, mine, fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::ofstream(mine / "scenes" / "Broken.json") << "{ \"objects\": [ { \"name\": \"Half\", ";
+    Paths::SetGeneratedRoot(mine);
+    for (const char* target : {"NoSuchScene", "Broken"}) {
+        SCOPED_TRACE(target);
+        tw.LoadScene("TitleScene");
+        tw.Step();
+        bool ran = false;
+        ::SceneLoader::LoadLoaderScene(target, [&] { ran = true; });
+        StepUntil([&] { return Active() == "TitleScene" && !::SceneLoader::SceneLoading; }, 12.0f);
+        ASSERT_EQ(Active(), "TitleScene");
+        EXPECT_FALSE(::SceneLoader::SceneLoading);
+        EXPECT_FALSE(ran) << "the end action belonged to the scene that failed";
+        EXPECT_TRUE(tw.log().Contains(std::string("씬을 불러오지 못했습니다 : ") + target));
+
+        tw.Step(2);
+        Text* notice = nullptr;
+        for (Text* t : FindObjectsOfType<Text>())
+            if (t->gameObject()->name() == "Notice") notice = t;
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->gameObject()->activeInHierarchy());
+        EXPECT_EQ(notice->text, "That place could not be loaded. Back to the title.");
+        EXPECT_TRUE(::SceneLoader::failedScene.empty()) << "shown once";
+    }
+    Paths::SetGeneratedRoot(generated);
+}
+
+TEST_F(SceneLoading, SoundChangerHearsOnlyTheSceneItWasAddedIn) {
+    tw.LoadScene("TitleScene");
+    tw.Step(2);
+    int fromTitle = 0;
+    Setting::Action_SoundChanger().Add([&] { ++fromTitle; });
+    ::SceneLoader::LoadLoaderScene(kQuickScene, nullptr);
+    StepUntil([&] { return Active() == kQuickScene; }, 8.0f);
+    ASSERT_EQ(Active(), kQuickScene);
+    int fromNew = 0;
+    Setting::Action_SoundChanger().Add([&] { ++fromNew; });
+    Setting::Action_SoundChanger().Invoke();
+    EXPECT_EQ(fromTitle, 0);
+    EXPECT_EQ(fromNew, 1);
+    EXPECT_TRUE(tw.log().Contains("씬이 전환되어 사운드 체인저를 비워줬음"));
+}
+
+TEST_F(SceneLoading, StartButtonReachesTheGameAndStartsItWithTheTutorialChoice) {
+    for (bool tutorial : {true, false}) {
+        SCOPED_TRACE(tutorial ? "with the tutorial" : "without");
+        tw.LoadScene("TitleScene");
+        tw.Step(2);
+        int started = 0, skipped = 0;
+        SceneLoadButton* start = nullptr;
+        for (SceneLoadButton* b : FindObjectsOfType<SceneLoadButton>(true))
+            if (b->Tutorial == tutorial) start = b;
+        ASSERT_NE(start, nullptr);
+        start->OnClick();
+        tw.Step();
+        ASSERT_EQ(Active(), "LoadScene");
+        // Subscribed in the loader scene, kept by the world: the flow raises these in Main.
+        FlowEvents::Get().Action_TutorialStart.Add([&] { ++started; });
+        FlowEvents::Get().Action_TutorialSkip.Add([&] { ++skipped; });
+        StepUntil([&] { return Active() == "Main" && !::SceneLoader::SceneLoading; }, 10.0f);
+        ASSERT_EQ(Active(), "Main");
+        EXPECT_EQ(started, tutorial ? 1 : 0);
+        EXPECT_EQ(skipped, tutorial ? 0 : 1);
+        FlowEvents::Get().Action_TutorialStart.Clear();
+        FlowEvents::Get().Action_TutorialSkip.Clear();
+    }
+}
+
+TEST_F(SceneLoading, GameSceneTargetOnlyStartsTheGame) {
+    // EnterTheMain for any scene but Main does nothing, so a return to the title starts nothing.
+    tw.LoadScene("TitleScene");
+    tw.Step(2);
+    auto* button = tw.Add<SceneLoadButton>("ToTitle");
+    button->LoadSceneName = "TitleScene";
+    button->EnterTheMain();
+    EXPECT_FALSE(tw.log().Contains("GameManager 가 없어"));
+    button->LoadSceneName = "Main";
+    button->EnterTheMain();
+    EXPECT_TRUE(tw.log().Contains("GameManager 가 없어")) << "Main without its manager is reported";
+}
+
+}  // namespace
+
+class PhoneStart : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ::SceneLoader::sceneInformation = {};
+        DataSet::ResetForTests();
+    }
+};
+
+TEST_F(PhoneStart, AdvertisementComesFirstOnPhonesAndNeverOnTheDesktop) {
+    struct Case {
+        const char* platform;
+        bool isAd;
+        bool online;
+        bool atOnce;     // the loader is asked for on the click itself
+        bool afterAnAd;  // ... or once an advertisement has played
+    };
+    for (const Case& c : {Case{"desktop", true, false, true, false}, Case{"phone", false, false, true, false},
+                          Case{"phone", true, false, false, false}, Case{"phone", true, true, false, true}}) {
+        SCOPED_TRACE(std::string(c.platform) + (c.isAd ? " ad" : " no ad") + (c.online ? " online" : " offline"));
+        DataSet::ResetForTests();
+        ::SceneLoader::sceneInformation = {};
+        TestWorld::Config config;
+        config.platform = c.platform;
+        TestWorld tw(config);
+        tw.LoadScene("TitleScene");
+        OnlineServices::Get().SetReachable(c.online);
+        tw.StepSeconds(1.5f);  // the phone's update check and sign-in are over
+        SceneLoadButton* start = nullptr;
+        for (SceneLoadButton* b : FindObjectsOfType<SceneLoadButton>(true))
+            if (!b->Tutorial) start = b;
+        ASSERT_NE(start, nullptr);
+        start->isAd = c.isAd;
+        start->OnClick();
+        EXPECT_EQ(::SceneLoader::SceneLoading, c.atOnce);
+        // Refused offline: no load and no call back; the player may click again.
+        for (int i = 0; i < 15 * 60 && !::SceneLoader::SceneLoading; ++i) tw.Step();
+        EXPECT_EQ(::SceneLoader::SceneLoading, c.atOnce || c.afterAnAd);
+        EXPECT_EQ(tw.log().Contains("GoogleManager 광고를 보여줍니다."), std::string(c.platform) == "phone" && c.isAd);
+        if (!c.online && c.isAd && std::string(c.platform) == "phone") {
+            EXPECT_TRUE(tw.log().Contains("GoogleAds 네트워크가 없습니다."));
+        }
+    }
+}
