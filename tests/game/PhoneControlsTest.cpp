@@ -14,6 +14,8 @@
 #include "tests/support/TestWorld.h"
 #include "ui/MobileControllerUI.h"
 #include "ui/MobileLookcEvent.h"
+#include "ui/TopUI.h"
+#include "online/LastChanceAds_Mobile.h"
 #include "ui/UI.h"
 
 using namespace exposure;
@@ -164,4 +166,30 @@ TEST(PhoneControls, OnThePcTheDemoHouseHasNoTouchLayer) {
     EXPECT_EQ(FindObjectOfType<OnScreenStick>(true), nullptr);
     EXPECT_EQ(FindObjectOfType<MobileLookcEvent>(true), nullptr);
     EXPECT_EQ(GameObject::Find("TouchControls"), nullptr);
+}
+
+// The last-chance prompt is modal: both its answers take a tap even where the touch layer's
+// look area lies beneath them (the right half of the screen).
+TEST(PhoneControls, BothLastChanceAnswersTakeATapOverTheTouchLayer) {
+    PhoneDemo d;
+    ASSERT_NE(CustomUI::UI::topUI, nullptr);
+    int yes = 0, no = 0;
+    CustomUI::UI::topUI->LastChance([&] { ++yes; }, [&] { ++no; });
+    d.tw.Step();
+    ASSERT_TRUE(CustomUI::UI::topUI->LastChanceAds_Mobile);
+    GameObject* prompt = CustomUI::UI::topUI->LastChanceAds_Mobile->gameObject();
+    ASSERT_TRUE(prompt->activeInHierarchy());
+    auto answer = [&](const char* name) { return prompt->transform()->Find(name)->gameObject(); };
+    EXPECT_GT(d.CentreOf(answer("No")).x, 640.0f) << "the fixture must put an answer over the look area";
+    auto press = [&](int finger, const char* name) {
+        const Vector2 at = d.CentreOf(answer(name));
+        d.input().TouchDown(finger, at);
+        d.tw.Step();
+        d.input().TouchUp(finger, at);
+        d.tw.Step();
+    };
+    press(0, "No");
+    press(1, "Yes");
+    EXPECT_EQ(no, 1);
+    EXPECT_EQ(yes, 1);
 }
