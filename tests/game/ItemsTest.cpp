@@ -129,7 +129,8 @@ struct SpawnResult {
     bool placesLogged = false;
 };
 
-SpawnResult SpawnBatteries(int places, int count, uint32_t seed) {
+// `doubled` of the places carry the battery behaviour twice (still one place each).
+SpawnResult SpawnBatteries(int places, int count, uint32_t seed, int doubled = 0) {
     TestWorld::Config config;
     config.seed = seed;
     TestWorld tw(config);
@@ -138,6 +139,7 @@ SpawnResult SpawnBatteries(int places, int count, uint32_t seed) {
     for (int i = 0; i < places; ++i) {
         batteries.push_back(tw.Create("Battery" + std::to_string(i)));
         batteries.back()->AddComponent<BatteryRecovery>();
+        if (i < doubled) batteries.back()->AddComponent<BatteryRecovery>();
     }
     tw.Add<BatterySpawner>("BatterySpawner");
     tw.Step(2);
@@ -147,6 +149,10 @@ SpawnResult SpawnBatteries(int places, int count, uint32_t seed) {
     r.overflow = tw.log().Contains("배터리 생성에 문제가 생겼습니다. OverFlow");
     r.placesLogged = tw.log().Contains("배터리 활성화를 위한 위치를 찾았습니다 " + std::to_string(places));
     EXPECT_EQ(tw.log().Count("카메라 배터리 포인트 자동 생성 => "), r.overflow ? 0 : count);
+    if (!r.overflow && count > 0) {
+        EXPECT_TRUE(tw.log().Contains("카메라 배터리 포인트 자동 생성 => " + std::to_string(count - 1)));
+        EXPECT_FALSE(tw.log().Contains("카메라 배터리 포인트 자동 생성 => " + std::to_string(count)));
+    }
     DataSet::Instance().GameDifficulty = GameDifficulty{};
     return r;
 }
@@ -158,11 +164,14 @@ TEST(BatterySpawner, LeavesTheDifficultysCountOfDistinctPlacesOrNoneWhenThereAre
         int places, count;
         size_t active;
         bool overflow;
+        int doubled = 0;
     };
-    const Case cases[] = {{8, 5, 5, false}, {5, 5, 5, false}, {4, 5, 0, true}, {3, 0, 0, false}};
+    // Four places of which one carries the behaviour twice are still four places: too few.
+    const Case cases[] = {{8, 5, 5, false}, {5, 5, 5, false}, {4, 5, 0, true}, {3, 0, 0, false}, {4, 5, 0, true, 1}, {6, 5, 5, false, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.places) + " places, " + std::to_string(c.count) + " batteries");
-        SpawnResult r = SpawnBatteries(c.places, c.count, 1);
+        SCOPED_TRACE(std::to_string(c.places) + " places (" + std::to_string(c.doubled) + " doubled), " + std::to_string(c.count) +
+                     " batteries");
+        SpawnResult r = SpawnBatteries(c.places, c.count, 1, c.doubled);
         EXPECT_EQ(r.active.size(), c.active);  // a set: places are never drawn twice
         EXPECT_EQ(r.overflow, c.overflow);
         EXPECT_TRUE(r.placesLogged);
@@ -201,7 +210,9 @@ TEST(RandomItemActivation, LeavesSpawnCountOfTheSetActiveOrTheSetAsPlacedWhenItC
         bool error;
     };
     const Case cases[] = {
-        {"two of five", 5, {0, 1, 2, 3, 4}, 2, 2, false},
+        // Counts that differ from the two placed active, so leaving the set alone shows.
+        {"one of five", 5, {0, 1, 2, 3, 4}, 1, 1, false},
+        {"three of five", 5, {0, 1, 2, 3, 4}, 3, 3, false},
         {"all of three", 3, {0, 1, 2}, 3, 3, false},
         {"count zero", 4, {0, 1, 2, 3}, 0, -1, false},
         {"more than the set", 3, {0, 1, 2}, 4, -1, false},
