@@ -84,6 +84,14 @@ TEST(ItemPoint, ItemKeysToggleAndSwitchTheDetectorsAndTheyGoAwayAShortMomentAfte
     EXPECT_TRUE(shown(meter));
     EXPECT_EQ(h.hand->EquipItemNumber(), 1);
 
+    // A detector key closes a help video on screen.
+    h.player->ShowVideo(VideoType::METER);
+    ASSERT_TRUE(h.player->showVideo);
+    h.tw.StepSeconds(0.15f);
+    h.Tap("2");
+    EXPECT_FALSE(h.player->showVideo);
+    EXPECT_TRUE(shown(ball));
+
     // The player fainting or dying puts everything away.
     PlayerEvent::Action_Init.Invoke();
     EXPECT_FALSE(meter->gameObject()->activeSelf());
@@ -354,6 +362,9 @@ TEST(Totem, LightsOnlyWithItsItemWhileTheTrialRunsAndGoesOutWhenTold) {
         GameObject* go = tw.Create("Totem", library->gameObject());
         GameObject* candle = tw.Create("Candle", go);
         GameObject* fx = tw.Create("Glow", go);
+        auto* source = go->AddComponent<AudioSource>();
+        source->clip = AudioClip::FromSamples("TotemLight", std::vector<int16_t>(4800, 1000), 1, 48000);
+        source->volume = 0.1f;  // the lit totem turns it to the effects volume
         auto* totem = go->AddComponent<Totem>();
         totem->TargetObjectName = "Matches";
         totem->go_fxCandle = candle;
@@ -368,6 +379,10 @@ TEST(Totem, LightsOnlyWithItsItemWhileTheTrialRunsAndGoesOutWhenTold) {
         EXPECT_EQ(candle->activeSelf(), c.lit);
         EXPECT_EQ(fx->activeSelf(), c.lit);
         EXPECT_EQ(library->ActivatedTotem, c.lit ? 1 : 0);
+        EXPECT_EQ(source->isPlaying(), c.lit);
+        if (c.lit) {
+            EXPECT_FLOAT_EQ(source->volume, DataSet::Instance().SettingValue.Volume);
+        }
         EXPECT_EQ(go->layer(), c.lit ? DataSet::Instance().Layers.Default : DataSet::Instance().Layers.Object);
 
         totem->LightOFF();
