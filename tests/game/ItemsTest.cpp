@@ -192,18 +192,30 @@ TEST(BatterySpawner, ThePlacesFollowTheSeed) {
     EXPECT_NE(SpawnBatteries(8, 5, 8).active, first.active);
 }
 
-TEST(BatteryRecovery, UsingABatteryMendsTheCameraAndTakesItAway) {
-    PlayerHouse h;
-    auto* battery = InFront<BatteryRecovery>(h, "Battery");
-    h.player->camPermanentDamage = 20.0f;
-    h.tw.Step(5);
-    ASSERT_EQ(h.fpc->aimedObject(), battery);
-    h.Tap("E");
-    EXPECT_FLOAT_EQ(h.player->camPermanentDamage, 20.0f - DataSet::Instance().GameDifficulty.CameraRecovery);
-    EXPECT_TRUE(Playing(h, "GrabItem"));
-    h.tw.Step(3);
-    EXPECT_EQ(h.fpc->aimedObject(), nullptr);
-    EXPECT_TRUE(FindObjectsOfType<BatteryRecovery>().empty());
+TEST(BatteryRecovery, UsingABatteryWithOrWithoutAHeldItemMendsTheCameraAndTakesItAway) {
+    for (bool holding : {false, true}) {
+        SCOPED_TRACE(holding ? "holding the crate" : "empty-handed");
+        PlayerHouse h;
+        if (holding) {
+            h.Aim(29.0f);  // down at the crate
+            h.tw.Step(5);
+            ASSERT_EQ(h.fpc->aimedObject(), h.crate);
+            h.Click(MouseButton::Left);
+            ASSERT_EQ(h.fpc->heldObject(), h.crate);
+            h.Aim(0.0f);
+        }
+        auto* battery = InFront<BatteryRecovery>(h, "Battery");
+        h.player->camPermanentDamage = 20.0f;
+        h.tw.Step(5);
+        ASSERT_EQ(h.fpc->aimedObject(), battery);
+        h.Tap("E");
+        EXPECT_FLOAT_EQ(h.player->camPermanentDamage, 20.0f - DataSet::Instance().GameDifficulty.CameraRecovery);
+        EXPECT_TRUE(Playing(h, "GrabItem"));
+        h.tw.Step(3);
+        EXPECT_EQ(h.fpc->aimedObject(), nullptr);
+        EXPECT_TRUE(FindObjectsOfType<BatteryRecovery>().empty());
+        EXPECT_EQ(h.fpc->heldObject(), holding ? h.crate : nullptr);  // the held item is not what was used
+    }
 }
 
 // ---- a random few of a set ------------------------------------------------------------------
