@@ -1,5 +1,7 @@
 #include "world/BatteryRecovery.h"
 
+#include <algorithm>
+
 #include "audio/AudioManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -23,7 +25,13 @@ void BatterySpawner::Reflect(TypeBuilder<BatterySpawner>&) {}
 
 void BatterySpawner::Start() {
     Points.clear();
-    for (BatteryRecovery* battery : FindObjectsOfType<BatteryRecovery>()) Points.emplace_back(battery->gameObject());
+    // One place per scene object: a battery carrying the behaviour twice would otherwise count
+    // as two places, and the draw below would wait for ever for a place it can never fill.
+    for (BatteryRecovery* battery : FindObjectsOfType<BatteryRecovery>()) {
+        GameObject* place = battery->gameObject();
+        const auto same = [place](const Ref<GameObject>& point) { return point.get() == place; };
+        if (std::none_of(Points.begin(), Points.end(), same)) Points.emplace_back(place);
+    }
     Log::Warning("배터리 활성화를 위한 위치를 찾았습니다 {0}", Points.size());
     for (const Ref<GameObject>& point : Points) point->SetActive(false);
 

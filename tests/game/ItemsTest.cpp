@@ -84,6 +84,14 @@ TEST(ItemPoint, ItemKeysToggleAndSwitchTheDetectorsAndTheyGoAwayAShortMomentAfte
     EXPECT_TRUE(shown(meter));
     EXPECT_EQ(h.hand->EquipItemNumber(), 1);
 
+    // A detector key closes a help video on screen.
+    h.player->ShowVideo(VideoType::METER);
+    ASSERT_TRUE(h.player->showVideo);
+    h.tw.StepSeconds(0.15f);
+    h.Tap("2");
+    EXPECT_FALSE(h.player->showVideo);
+    EXPECT_TRUE(shown(ball));
+
     // The player fainting or dying puts everything away.
     PlayerEvent::Action_Init.Invoke();
     EXPECT_FALSE(meter->gameObject()->activeSelf());
@@ -129,7 +137,8 @@ struct SpawnResult {
     bool placesLogged = false;
 };
 
-SpawnResult SpawnBatteries(int places, int count, uint32_t seed) {
+// `doubled` of the places carry the battery behaviour twice (still one place each).
+SpawnResult SpawnBatteries(int places, int count, uint32_t seed, int doubled = 0) {
     TestWorld::Config config;
     config.seed = seed;
     TestWorld tw(config);
@@ -138,6 +147,7 @@ SpawnResult SpawnBatteries(int places, int count, uint32_t seed) {
     for (int i = 0; i < places; ++i) {
         batteries.push_back(tw.Create("Battery" + std::to_string(i)));
         batteries.back()->AddComponent<BatteryRecovery>();
+        if (i < doubled) batteries.back()->AddComponent<BatteryRecovery>();
     }
     tw.Add<BatterySpawner>("BatterySpawner");
     tw.Step(2);
@@ -147,6 +157,10 @@ SpawnResult SpawnBatteries(int places, int count, uint32_t seed) {
     r.overflow = tw.log().Contains("배터리 생성에 문제가 생겼습니다. OverFlow");
     r.placesLogged = tw.log().Contains("배터리 활성화를 위한 위치를 찾았습니다 " + std::to_string(places));
     EXPECT_EQ(tw.log().Count("카메라 배터리 포인트 자동 생성 => "), r.overflow ? 0 : count);
+    if (!r.overflow && count > 0) {
+        EXPECT_TRUE(tw.log().Contains("카메라 배터리 포인트 자동 생성 => " + std::to_string(count - 1)));
+        EXPECT_FALSE(tw.log().Contains("카메라 배터리 포인트 자동 생성 => " + std::to_string(count)));
+    }
     DataSet::Instance().GameDifficulty = GameDifficulty{};
     return r;
 }
@@ -158,11 +172,14 @@ TEST(BatterySpawner, LeavesTheDifficultysCountOfDistinctPlacesOrNoneWhenThereAre
         int places, count;
         size_t active;
         bool overflow;
+        int doubled = 0;
     };
-    const Case cases[] = {{8, 5, 5, false}, {5, 5, 5, false}, {4, 5, 0, true}, {3, 0, 0, false}};
+    // Four places of which one carries the behaviour twice are still four places: too few.
+    const Case cases[] = {{8, 5, 5, false}, {5, 5, 5, false}, {4, 5, 0, true}, {3, 0, 0, false}, {4, 5, 0, true, 1}, {6, 5, 5, false, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.places) + " places, " + std::to_string(c.count) + " batteries");
-        SpawnResult r = SpawnBatteries(c.places, c.count, 1);
+        SCOPED_TRACE(std::to_string(c.places) + " places (" + std::to_string(c.doubled) + " doubled), " + std::to_string(c.count) +
+                     " batteries");
+        SpawnResult r = SpawnBatteries(c.places, c.count, 1, c.doubled);
         EXPECT_EQ(r.active.size(), c.active);  // a set: places are never drawn twice
         EXPECT_EQ(r.overflow, c.overflow);
         EXPECT_TRUE(r.placesLogged);
@@ -175,18 +192,30 @@ TEST(BatterySpawner, ThePlacesFollowTheSeed) {
     EXPECT_NE(SpawnBatteries(8, 5, 8).active, first.active);
 }
 
-TEST(BatteryRecovery, UsingABatteryMendsTheCameraAndTakesItAway) {
-    PlayerHouse h;
-    auto* battery = InFront<BatteryRecovery>(h, "Battery");
-    h.player->camPermanentDamage = 20.0f;
-    h.tw.Step(5);
-    ASSERT_EQ(h.fpc->aimedObject(), battery);
-    h.Tap("E");
-    EXPECT_FLOAT_EQ(h.player->camPermanentDamage, 20.0f - DataSet::Instance().GameDifficulty.CameraRecovery);
-    EXPECT_TRUE(Playing(h, "GrabItem"));
-    h.tw.Step(3);
-    EXPECT_EQ(h.fpc->aimedObject(), nullptr);
-    EXPECT_TRUE(FindObjectsOfType<BatteryRecovery>().empty());
+TEST(BatteryRecovery, UsingABatteryWithOrWithoutAHeldItemMendsTheCameraAndTakesItAway) {
+    for (bool holding : {false, true}) {
+        SCOPED_TRACE(holding ? "holding the crate" : "empty-handed");
+        PlayerHouse h;
+        if (holding) {
+            h.Aim(29.0f);  // down at the crate
+            h.tw.Step(5);
+            ASSERT_EQ(h.fpc->aimedObject(), h.crate);
+            h.Click(MouseButton::Left);
+            ASSERT_EQ(h.fpc->heldObject(), h.crate);
+            h.Aim(0.0f);
+        }
+        auto* battery = InFront<BatteryRecovery>(h, "Battery");
+        h.player->camPermanentDamage = 20.0f;
+        h.tw.Step(5);
+        ASSERT_EQ(h.fpc->aimedObject(), battery);
+        h.Tap("E");
+        EXPECT_FLOAT_EQ(h.player->camPermanentDamage, 20.0f - DataSet::Instance().GameDifficulty.CameraRecovery);
+        EXPECT_TRUE(Playing(h, "GrabItem"));
+        h.tw.Step(3);
+        EXPECT_EQ(h.fpc->aimedObject(), nullptr);
+        EXPECT_TRUE(FindObjectsOfType<BatteryRecovery>().empty());
+        EXPECT_EQ(h.fpc->heldObject(), holding ? h.crate : nullptr);  // the held item is not what was used
+    }
 }
 
 // ---- a random few of a set ------------------------------------------------------------------
@@ -201,7 +230,9 @@ TEST(RandomItemActivation, LeavesSpawnCountOfTheSetActiveOrTheSetAsPlacedWhenItC
         bool error;
     };
     const Case cases[] = {
-        {"two of five", 5, {0, 1, 2, 3, 4}, 2, 2, false},
+        // Counts that differ from the two placed active, so leaving the set alone shows.
+        {"one of five", 5, {0, 1, 2, 3, 4}, 1, 1, false},
+        {"three of five", 5, {0, 1, 2, 3, 4}, 3, 3, false},
         {"all of three", 3, {0, 1, 2}, 3, 3, false},
         {"count zero", 4, {0, 1, 2, 3}, 0, -1, false},
         {"more than the set", 3, {0, 1, 2}, 4, -1, false},
@@ -343,6 +374,9 @@ TEST(Totem, LightsOnlyWithItsItemWhileTheTrialRunsAndGoesOutWhenTold) {
         GameObject* go = tw.Create("Totem", library->gameObject());
         GameObject* candle = tw.Create("Candle", go);
         GameObject* fx = tw.Create("Glow", go);
+        auto* source = go->AddComponent<AudioSource>();
+        source->clip = AudioClip::FromSamples("TotemLight", std::vector<int16_t>(4800, 1000), 1, 48000);
+        source->volume = 0.1f;  // the lit totem turns it to the effects volume
         auto* totem = go->AddComponent<Totem>();
         totem->TargetObjectName = "Matches";
         totem->go_fxCandle = candle;
@@ -357,6 +391,10 @@ TEST(Totem, LightsOnlyWithItsItemWhileTheTrialRunsAndGoesOutWhenTold) {
         EXPECT_EQ(candle->activeSelf(), c.lit);
         EXPECT_EQ(fx->activeSelf(), c.lit);
         EXPECT_EQ(library->ActivatedTotem, c.lit ? 1 : 0);
+        EXPECT_EQ(source->isPlaying(), c.lit);
+        if (c.lit) {
+            EXPECT_FLOAT_EQ(source->volume, DataSet::Instance().SettingValue.Volume);
+        }
         EXPECT_EQ(go->layer(), c.lit ? DataSet::Instance().Layers.Default : DataSet::Instance().Layers.Object);
 
         totem->LightOFF();
