@@ -244,10 +244,10 @@ TEST(DoorShowLine, ALockedDoorSpeaksItsLine) {
     go->AddComponent<BoxCollider>()->SetSize(Vector3(0.9f, 2.2f, 0.05f));
     auto* door = go->AddComponent<DoorShowLine>();
     door->isLocked = true;
-    door->Key = "DoorLockedStudy";
+    door->Key = "DoorBolted";
     h.tw.Step(2);
     EXPECT_FALSE(door->Func());
-    EXPECT_EQ(door->txt, LocalLanguageSetting::Instance().GetLocalText("Story", "DoorLockedStudy"));
+    EXPECT_EQ(door->txt, LocalLanguageSetting::Instance().GetLocalText("Story", "DoorBolted"));
     EXPECT_FALSE(door->txt.empty());
     h.tw.Step();
     auto* line = CustomUI::UI::staticUI.get();
