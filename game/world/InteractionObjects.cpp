@@ -5,15 +5,21 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "flow/EventManager.h"
+#include "world/ProgressObject.h"
 
 using namespace exposure;
 
 EXPOSURE_REGISTER(ThrowingObject)
+EXPOSURE_REGISTER(ActiveToGrab)
+EXPOSURE_REGISTER(ObjectCollsion)
 
 namespace {
 constexpr float kQuietAfterLoadSeconds = 1.0f;  // props settling at load make no noise
 constexpr float kImpactRepeatSeconds = 0.3f;
 constexpr float kZeroForceSqr = 1e-10f;
+constexpr float kCollisionQuietAfterLoadSeconds = 1.5f;
+constexpr float kCollisionRepeatSeconds = 0.3f;
+constexpr float kCollisionMinDistance = 0.5f;  // m
 }  // namespace
 
 void InteractionObjects::Reflect(TypeBuilder<InteractionObjects>& t) {
@@ -71,6 +77,78 @@ Vector3 InteractionObjects::GetPivotPosition() const {
     return PivotObject ? PivotObject->position() : transform()->position();
 }
 
+void InteractionObjects::SetProgress(ProgressObject* _po) { _progressObject = _po; }
+
+// --- GlobalSound ---
+
+void GlobalSound::Reflect(TypeBuilder<GlobalSound>& t) { t.Base<InteractionObjects>(); }
+
+void GlobalSound::Init() {
+    InteractionObjects::Init();
+    TYPE = InteractionType::Self;
+    _source = GetComponent<AudioSource>();
+    Rigidbody = GetComponent<exposure::Rigidbody>();
+    NAME += std::to_string(NUMBERING);
+    ++NUMBERING;
+}
+
+ObjectInfo GlobalSound::GetObjectInfo() const {
+    ObjectInfo info;
+    info.Name = NAME;
+    info.Trans = transform();
+    return info;
+}
+
+// --- EquipAutoObject ---
+
+void EquipAutoObject::Reflect(TypeBuilder<EquipAutoObject>& t) {
+    t.Base<InteractionObjects>().Field("duration", &EquipAutoObject::duration);
+}
+
+void EquipAutoObject::Init() {
+    InteractionObjects::Init();
+    TYPE = InteractionType::EquipAuto;
+    Rigidbody = GetComponent<exposure::Rigidbody>();
+    applyDuration = duration;
+    gameObject()->SetActive(false);  // its slot shows it
+}
+
+// --- GetObject ---
+
+void GetObject::Reflect(TypeBuilder<GetObject>& t) { t.Base<InteractionObjects>(); }
+
+void GetObject::Init() {
+    InteractionObjects::Init();
+    TYPE = InteractionType::Get;
+    Rigidbody = GetComponent<exposure::Rigidbody>();
+}
+
+// --- ActiveToGrab ---
+
+void ActiveToGrab::Reflect(TypeBuilder<ActiveToGrab>& t) {
+    t.Base<InteractionObjects>().Field("go_willActive", &ActiveToGrab::go_willActive);
+}
+
+void ActiveToGrab::Init() {
+    InteractionObjects::Init();
+    ChildsActive(false);
+}
+
+void ActiveToGrab::ChildsActive(bool _bool) {
+    for (const Ref<GameObject>& go : go_willActive)
+        if (go) go->SetActive(_bool);
+}
+
+bool ActiveToGrab::GrabOn(Transform* parent) {
+    ChildsActive(true);
+    return InteractionObjects::GrabOn(parent);
+}
+
+bool ActiveToGrab::GrabOff(Vector3 position, Vector3 force) {
+    ChildsActive(false);
+    return InteractionObjects::GrabOff(position, force);
+}
+
 // --- ExpandObject ---
 
 void ExpandObject::Reflect(TypeBuilder<ExpandObject>& t) {
@@ -113,4 +191,46 @@ void ThrowingObject::OnCollisionEnter(const Collision& collision) {
     if (audioSource) audioSource->Play();
     timeOut = true;
     Invoke([this] { TimeOut(); }, kImpactRepeatSeconds);
+}
+
+// --- ObjectCollsion ---
+
+void ObjectCollsion::Reflect(TypeBuilder<ObjectCollsion>& t) {
+    t.Field("Distance", &ObjectCollsion::Distance)
+        .Field("clip", &ObjectCollsion::clip)
+        .Field("SoundDelay", &ObjectCollsion::SoundDelay)
+        .Field("CanPlay", &ObjectCollsion::CanPlay);
+}
+
+void ObjectCollsion::Start() {
+    _source = GetComponent<AudioSource>();
+    if (!_source) {
+        _source = gameObject()->AddComponent<AudioSource>();
+        _source->playOnAwake = false;
+        _source->volume = DataSet::Instance().SettingValue.Volume;
+    }
+    _source->minDistance = kCollisionMinDistance;
+    _source->maxDistance = Distance;
+    if (SoundDelay) {
+        CanPlay = false;
+        Invoke([this] { SoundTimeOut(); }, kCollisionQuietAfterLoadSeconds);
+    }
+}
+
+void ObjectCollsion::OnCollisionEnter(const Collision& collision) {
+    GameObject* other = collision.gameObject();
+    if (other && other->layer() == DataSet::Instance().Layers.ObjectNonCollsion) return;
+    PlaySound();
+}
+
+void ObjectCollsion::PlaySound() {
+    if (!CanPlay) return;
+    CanPlay = false;
+    if (EventManager* hub = EventManager::instance.get()) hub->EventSound(transform(), Distance);
+    if (_source) {
+        _source->volume = DataSet::Instance().SettingValue.Volume;
+        if (clip) _source->PlayOneShot(clip);
+        else _source->Play();
+    }
+    Invoke([this] { SoundTimeOut(); }, kCollisionRepeatSeconds);
 }
