@@ -4,7 +4,11 @@
 #include "engine/ui/Text.h"
 #include "flow/FlowEvents.h"
 #include "tests/game/PlayerFixture.h"
+#include "ui/TopUI.h"
 #include "world/Door.h"
+#include "world/GateFixture.h"
+#include "world/ProgressDoor.h"
+#include "world/ProgressObject.h"
 
 using namespace exposure;
 using namespace player_test;
@@ -253,4 +257,62 @@ TEST(DoorShowLine, ALockedDoorSpeaksItsLine) {
     auto* line = CustomUI::UI::staticUI.get();
     ASSERT_NE(line, nullptr);
     EXPECT_NE(line->list_Txt->text.find(door->txt), std::string::npos);
+}
+
+// A door behind a task of three steps in order: the use key is refused (the controller beeps)
+// and the notice names the first step still to do, until the last step is done.
+TEST(ProgressDoor, RefusesUntilItsTaskIsDoneThenOpens) {
+    DoorHouse h;
+    auto* manager = h.tw.Add<ProgressObjectManager>("Task");
+    manager->isSequence = true;
+    manager->str_key = "GateSequenceDone";
+    std::vector<GateFixture*> steps;
+    const char* hints[] = {"GateCandleHint", "GateLeverHint", "GateBellHint"};
+    for (int i = 0; i < 3; ++i) {
+        GameObject* go = h.tw.Create("Step");
+        go->transform()->SetPosition(Vector3(5.0f + i, 1, 5));
+        steps.push_back(go->AddComponent<GateFixture>());
+        auto* gate = go->AddComponent<ProgressObject>();
+        gate->keyforTip = hints[i];
+        manager->progressObjects.push_back(gate);
+    }
+    GameObject* go = h.tw.Create("VaultDoor");
+    go->transform()->SetPosition(Vector3(-0.45f, 0, 1.5f));
+    auto* leaf = go->AddComponent<BoxCollider>();
+    leaf->SetCenter(Vector3(0.45f, 1.1f, 0));
+    leaf->SetSize(Vector3(0.9f, 2.2f, 0.05f));
+    auto* door = go->AddComponent<ProgressDoor>();
+    door->manager = manager;
+    h.tw.Step(5);
+    ASSERT_EQ(h.fpc->aimedObject(), door);
+    auto& tips = LocalLanguageSetting::Instance();
+
+    h.PressUse();
+    AudioSource* beep = nullptr;
+    for (size_t i = 0; i < h.audio->uiSound.size(); ++i)
+        if (h.audio->uiSound[i].name == "Beep") beep = h.audio->uiSource[i].get();
+    ASSERT_NE(beep, nullptr);
+    EXPECT_TRUE(beep->isPlaying());
+    h.tw.Step();
+    EXPECT_NE(CustomUI::UI::topUI->notice_text->text.find(tips.GetLocalText("Tip", "GateCandleHint")), std::string::npos);
+    for (int i = 0; i < 60; ++i) door->Func(1.0f);  // the wheel cannot force it either
+    EXPECT_NEAR(h.Yaw(door), 0.0f, 1e-3f);
+
+    ASSERT_TRUE(steps[0]->Func(""));
+    ASSERT_TRUE(steps[1]->Func(""));
+    EXPECT_FALSE(door->Func()) << "one step still to do";
+    ASSERT_TRUE(steps[2]->Func(""));
+    EXPECT_TRUE(door->Func());
+    h.tw.StepSeconds(1.0f);
+    EXPECT_NEAR(h.Yaw(door), -89.0f, 0.01f);
+}
+
+TEST(ProgressDoor, WithoutItsManagerItIsReportedAndStaysShut) {
+    TestWorld tw;
+    GameObject* go = tw.Create("VaultDoor");
+    go->AddComponent<BoxCollider>();
+    auto* door = go->AddComponent<ProgressDoor>();
+    tw.Step(2);
+    EXPECT_TRUE(tw.log().Contains("VaultDoor (ProgressDoor): the required reference 'manager' is not set"));
+    EXPECT_FALSE(door->Func());
 }
