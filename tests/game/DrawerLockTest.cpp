@@ -4,6 +4,9 @@
 #include "world/Door.h"
 #include "world/Drawer.h"
 #include "world/Locking.h"
+#include "world/GoToTitleDoor.h"
+#include "scenes/SceneLoader.h"
+#include "ui/Fade.h"
 
 using namespace exposure;
 using namespace player_test;
@@ -168,4 +171,31 @@ TEST(Locking, AKeyNamingNoLockAndALockWithoutDoorOrKeyAreReported) {
     LibraryGate gate(true);
     EXPECT_TRUE(lock->Func("IronKey"));
     tw.StepSeconds(1.5f);  // nothing to unlock, nothing breaks
+}
+
+// Leaving through the front door: the player is out of play at once, the screen fades to black
+// over 5 s of game time and then the title loads through the loader; the door cannot be aimed at again.
+TEST(GoToTitleDoor, FadesOutAndGoesToTheTitleAfterFiveSeconds) {
+    PlayerHouse h;
+    GameObject* go = h.tw.Create("FrontDoor");
+    go->transform()->SetPosition(Vector3(0, 1.7f, 2.0f));
+    go->AddComponent<BoxCollider>()->SetSize(Vector3(1, 2, 0.1f));
+    auto* source = go->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    auto* door = go->AddComponent<GoToTitleDoor>();
+    door->source = source;
+    h.tw.Step(5);
+    ASSERT_EQ(h.fpc->aimedObject(), door);
+    ::SceneLoader::SceneName.clear();
+
+    h.Tap("E");
+    EXPECT_TRUE(h.player->isDead);
+    EXPECT_EQ(go->layer(), 0);
+    EXPECT_TRUE(Fade::go_FadeIn);
+    h.tw.StepSeconds(4.8f);
+    EXPECT_TRUE(::SceneLoader::SceneName.empty());
+    h.tw.StepSeconds(0.3f);
+    EXPECT_EQ(::SceneLoader::SceneName, "TitleScene");
+    ::SceneLoader::SceneLoading = false;
+    ::SceneLoader::SceneName.clear();
 }
