@@ -119,6 +119,7 @@ TEST(Locking, OnlyItsOwnKeyOpensTheLockAfterTheLibrary) {
     PlayerHouse h;
     Destroy(h.crate->gameObject());
     Key* key = BuildKey(h.tw, "CellarKey", Vector3(0, 0.06f, 1.6f));
+    const Ref<Key> keyRef(key);
     ChainedLock cellar = BuildLock(h.tw, "CellarKey", Vector3(0, 1.7f, 2.0f));
     ChainedLock attic = BuildLock(h.tw, "AtticKey", Vector3(6, 1.7f, 2.0f));
     BuildKey(h.tw, "AtticKey", Vector3(6, 0.3f, 5.0f));
@@ -146,7 +147,7 @@ TEST(Locking, OnlyItsOwnKeyOpensTheLockAfterTheLibrary) {
     h.Tap("E");
     EXPECT_EQ(h.fpc->heldObject(), nullptr);
     h.tw.Step();
-    EXPECT_FALSE(static_cast<bool>(Ref<Key>(key))) << "the key is used up";
+    EXPECT_FALSE(keyRef) << "the key is used up";
     h.tw.StepSeconds(1.0f);
     EXPECT_TRUE(cellar.door->isLocked) << "still playing the chain";
     h.tw.StepSeconds(1.4f);
