@@ -12,6 +12,8 @@ PACKAGES=(
   libopenal-dev libsndfile1-dev
   libfreetype-dev libmeshoptimizer-dev
   nlohmann-json3-dev libfmt-dev libspdlog-dev libglm-dev libstb-dev
+  # video clips (VP8 in WebM: libavcodec decodes it, and encodes it through libvpx)
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the game shows Korean and Japanese text

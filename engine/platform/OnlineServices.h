@@ -31,8 +31,9 @@ enum class SignInStatus { Success, InternalError, Canceled };
 struct OnlineConfig {
     bool reachable = true;
     struct Ads {
-        std::string unitId = "stand-in/rewarded";
-        std::string testUnitId = "stand-in/rewarded-test";
+        // The unit ids are configuration only: without a configured one every load fails.
+        std::string unitId;
+        std::string testUnitId;
         bool fill = true;          // a load delivers an ad (after loadDelay) or answers "no fill"
         float loadDelay = 1.0f;
         int failShows = 0;         // shows that fail before one succeeds; -1: every show fails

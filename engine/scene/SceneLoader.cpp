@@ -198,7 +198,8 @@ private:
         const TypeInfo* type = &comp->type();
         void* self = type->self(comp);
         for (auto& [key, v] : c.items()) {
-            if (key == "type" || std::any_of(skip.begin(), skip.end(), [&](const char* k) { return key == k; })) continue;
+            const std::string& name = key;  // clang 14 cannot capture a structured binding
+            if (name == "type" || std::any_of(skip.begin(), skip.end(), [&](const char* k) { return name == k; })) continue;
             _ctx.PushPath(key);
             if (key == "enabled") {
                 if (!v.is_boolean()) _ctx.Fail("expected true or false");

@@ -15,7 +15,11 @@ using namespace exposure;
 EXPOSURE_REGISTER(GameManager)
 
 void GameManager::Reflect(TypeBuilder<GameManager>& t) {
-    t.Field("virtualCamera", &GameManager::virtualCamera)
+    t.Field("DontUseCamera", &GameManager::DontUseCamera)
+        .Field("DontUseFlashLight", &GameManager::DontUseFlashLight)
+        .Field("DontUseGhostBall", &GameManager::DontUseGhostBall)
+        .Field("DontUseGhostMeter", &GameManager::DontUseGhostMeter)
+        .Field("virtualCamera", &GameManager::virtualCamera)
         .Field("cs_Tutorial", &GameManager::cs_Tutorial)
         .Field("cs_IntroSystem", &GameManager::cs_IntroSystem)
         .Field("cs_Outro", &GameManager::cs_Outro)

@@ -12,8 +12,10 @@ class Button;
 class LastChanceAds_Mobile : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<LastChanceAds_Mobile>& t);
-    exposure::Ref<exposure::Button> btn_Yes;
-    exposure::Ref<exposure::Button> btn_No;
+    exposure::Ref<exposure::Button> btn_Yes;  // required
+    exposure::Ref<exposure::Button> btn_No;   // required
+
+    void Start() override;
 
     // Only the latest pair of answers stays connected.
     void Show(std::function<void()> yes, std::function<void()> no);

@@ -12,13 +12,12 @@ class LibraryEvent : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<LibraryEvent>& t);
 
-    // The trial has been cleared in this scene: the locks, the well, the wire boxes and the safe
-    // answer from then on.
-    static inline bool Activation = false;
-
     int32_t ActiveTotemNum = 0;  // totems to light in this attempt
     bool isActivation = false;   // an attempt is running
     int32_t ActivatedTotem = 0;  // totems lit in the current attempt
+
+    // The trial has been cleared: the main game is open (the HUD's soul counter shows from then on).
+    static inline bool Activation = false;
 
     // One more totem was lit (only while an attempt runs).
     void ActiveTotem();

@@ -186,7 +186,8 @@ void ThrowingObject::Init() {
 void ThrowingObject::OnCollisionEnter(const Collision& collision) {
     GameObject* other = collision.gameObject();
     if (!other || timeOut) return;
-    if (other->layer() == LayerMask::NameToLayer("Player")) return;
+    // The player's body never counts: by its layer where the project has one, else by its tag.
+    if (other->layer() == LayerMask::NameToLayer("Player") || other->CompareTag("Player")) return;
     if (EventManager* hub = EventManager::instance.get()) hub->EventSound(transform(), distance);
     if (audioSource) audioSource->Play();
     timeOut = true;

@@ -28,7 +28,7 @@ struct PhoneDemo {
 
     explicit PhoneDemo(const char* platform = "phone") : tw(Config(platform)) {
         tw.LoadScene("PlayerDemo");
-        tw.StepSeconds(0.5f);  // the player lands and the game's start has run
+        tw.StepSeconds(1.0f);  // the player lands and the game's start (with the update check) has run
         touch = CustomUI::UI::mobileControllerUI.get();
         inputs = FindObjectOfType<VantorInputs>();
         fpc = FindObjectOfType<FirstPersonController>();
@@ -103,13 +103,12 @@ TEST(PhoneControls, ButtonsReachThePlayerAndHeldOnesLetGo) {
     // The camera found: its button raises it and the main button turns to taking a picture.
     d.touch->ActiveIcon(0, true);
     d.Tap(1, d.touch->V.get());
-    d.tw.Step();
+    d.tw.StepSeconds(1.0f);  // past raising the camera
     EXPECT_EQ(d.touch->CurrentState, MobileClickState::Take);
     EXPECT_EQ(d.touch->img_Click->sprite, d.touch->texture_Picture);
     EXPECT_EQ(d.touch->img_Click->sprite->path, "UI/TouchPicture");
     auto* player = FindObjectOfType<PlayerEvent>();
     ASSERT_NE(player, nullptr);
-    d.tw.StepSeconds(1.0f);  // past raising the camera
     const float before = player->camBattery;
     d.Tap(1, d.touch->Click.get());
     d.tw.Step();

@@ -124,7 +124,6 @@ struct PlayerHouse {
         if (auto t = Resources::Load("Prefabs/AudioManager")) Instantiate(*t);
         audio = AudioManager::instance.get();
         if (auto t = Resources::Load("Prefabs/HUD")) Instantiate(*t);
-        tw.Add<CustomUI::ActivityUI>("ActivityUI");
         tw.Add<DeadScene>("DeadScene");
 
         BuildPlayer();

@@ -1,6 +1,7 @@
 #include "core/GameConfig.h"
 #include "engine/core/RunReport.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/OnlineServices.h"
 #include "flow/FlowEvents.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -194,6 +195,9 @@ TEST(PlayerState, DeathsSpendTheChancesDownToTheTitle) {
         SCOPED_TRACE(c.platform);
         PlayerHouse h(c.platform);
         if (!GameConfig::IsPc()) h.tw.Add<GoogleManager>("GoogleManager");
+        // On phones each answer waits for its advertisement to load and play.
+        const auto& ad = OnlineServices::Get().config().ads;
+        const float adSeconds = c.offerTaken ? ad.loadDelay + ad.showDuration : 0.0f;
         ::SceneLoader::SceneLoading = false;
         for (const char* line : {"2 chances left", "1 chance left"}) {
             h.player->PlayerDeadSecene(true);
@@ -212,13 +216,13 @@ TEST(PlayerState, DeathsSpendTheChancesDownToTheTitle) {
             EXPECT_TRUE(offer->gameObject()->activeSelf());
             offer->btn_Yes->onClick.Invoke();
             EXPECT_FALSE(offer->gameObject()->activeSelf());
-            h.tw.StepSeconds(12.0f);
+            h.tw.StepSeconds(12.0f + adSeconds);
             EXPECT_FALSE(h.player->isDead);
             EXPECT_NE(Line(h).find("last chance"), std::string::npos) << Line(h);
             EXPECT_FALSE(::SceneLoader::SceneLoading);
             h.player->PlayerDeadSecene(true);  // and the next death is the end
         }
-        h.tw.StepSeconds(6.0f);
+        h.tw.StepSeconds(6.0f + adSeconds);
         EXPECT_TRUE(::SceneLoader::SceneLoading);
         EXPECT_EQ(::SceneLoader::SceneName, "titleScene");
         EXPECT_TRUE(h.player->isDead);

@@ -1,0 +1,33 @@
+#include "ui/ShowItemDescription.h"
+
+#include "core/RequiredReferences.h"
+#include "engine/ui/Text.h"
+#include "flow/GameManager.h"
+#include "player/VideoController.h"
+
+using namespace exposure;
+
+EXPOSURE_REGISTER(ShowItemDescription)
+
+void ShowItemDescription::Reflect(TypeBuilder<ShowItemDescription>& t) {
+    t.Field("video_text", &ShowItemDescription::video_text)
+        .Field("videoPlayer", &ShowItemDescription::videoPlayer)
+        .Method("FrozenGame", &ShowItemDescription::FrozenGame);
+}
+
+void ShowItemDescription::Start() { RequireReferences(this, {{"video_text", video_text}}); }
+
+void ShowItemDescription::Show(VideoType type) {
+    if (!videoPlayer) videoPlayer = FindObjectOfType<VideoController>(true);
+    if (type == VideoType::None) return;
+    if (videoPlayer) videoPlayer->Play(type);
+    if (video_text) video_text->SetText(VideoController::Caption(type));
+    if (GameManager* gm = GameManager::Instance.get()) gm->FrozenOnGame([self = Ref<ShowItemDescription>(this)] {
+        if (self) self->FrozenGame();
+    });
+}
+
+void ShowItemDescription::FrozenGame() {
+    if (videoPlayer) videoPlayer->Stop();
+    gameObject()->SetActive(false);
+}
