@@ -1,6 +1,8 @@
-// The world objects' share of a frame in the ContractDemo house, one benchmark per family of
-// costs. Each builds what it measures on top of the house (loaded once) and walks or looks
-// about as a person would.
+// The world objects' share of a frame. BM_AimAndInteract: the controller aiming over and using a
+// wall of interactive objects in the ContractDemo house. BM_DoorsIdle: whole frames of the
+// WorldDemo house with the player walking the corridor, with 0 or 500 closed doors, drawers and
+// pickups standing on a floor beside it: what they add per frame is the difference of the two.
+// Each run builds its own world.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,8 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/scene/World.h"
 #include "player/FirstPersonController.h"
 #include "player/PlayerEvent.h"
@@ -39,10 +43,6 @@ struct House {
     }
 };
 
-House& H() {
-    static House h;
-    return h;
-}
 
 // ---- aiming and using ----------------------------------------------------------------
 
@@ -70,10 +70,8 @@ void BuildObjectWall(World& world) {
 // second (the cool-down's pace): every press dispatches to the aimed object's kind, and the
 // refused ones give the wrong-use feedback.
 void BM_AimAndInteract(benchmark::State& state) {
-    House& h = H();
-    static bool built = false;
-    if (!built) BuildObjectWall(*h.world);
-    built = true;
+    House h;
+    BuildObjectWall(*h.world);
     Time::deltaTime = Time::unscaledDeltaTime = kFrame;
     int frame = 0;
     int aimed = 0;
@@ -91,6 +89,91 @@ void BM_AimAndInteract(benchmark::State& state) {
     state.counters["aimedShare"] = static_cast<double>(aimed) / static_cast<double>(frame);
 }
 BENCHMARK(BM_AimAndInteract)->Unit(benchmark::kMicrosecond);
+
+
+// ---- idle doors, drawers and pickups ------------------------------------------------
+constexpr float kEastTurn = 9.5f, kWestTurn = 2.0f;  // the corridor's clear stretch
+constexpr int kPerRow = 25;
+constexpr float kSpacing = 2.5f;  // m between the idle objects
+const Vector3 kYard(20.0f, 0.0f, -30.0f);  // their floor, away from the house
+
+enum class Mix { Thirds, Doors, Drawers, Pickups };
+
+// `count` objects: a third doors, a third drawers (chests of three), a third pickups; or all of one kind.
+void PlaceIdleObjects(int count, Mix mix) {
+    GameObject* floor = GameObject::Create("Yard");
+    floor->SetStatic(true);
+    const float depth = static_cast<float>(count / kPerRow + 1) * kSpacing;
+    floor->transform()->SetPosition(kYard + Vector3(kPerRow * kSpacing * 0.5f, -0.5f, depth * 0.5f));
+    floor->AddComponent<BoxCollider>()->SetSize(Vector3(kPerRow * kSpacing + 10.0f, 1.0f, depth + 10.0f));
+    const auto door = Resources::Load("Prefabs/Door");
+    const auto chest = Resources::Load("Prefabs/DrawerChest");
+    const auto key = Resources::Load("Prefabs/Key");
+    int doors = count / 3, drawers = count / 3, pickups = count - doors - drawers;
+    if (mix != Mix::Thirds) doors = drawers = pickups = 0;
+    if (mix == Mix::Doors) doors = count;
+    if (mix == Mix::Drawers) drawers = count;
+    if (mix == Mix::Pickups) pickups = count;
+    int slot = 0;
+    auto place = [&](const Template& t) {
+        GameObject* go = Instantiate(t);
+        go->transform()->SetPosition(kYard + Vector3((slot % kPerRow) * kSpacing, 0, (slot / kPerRow) * kSpacing));
+        ++slot;
+    };
+    for (int i = 0; i < doors; ++i) place(*door);
+    for (int i = 0; i < drawers; i += 3) place(*chest);
+    for (int i = 0; i < pickups; ++i) place(*key);
+}
+
+// Holds W along the corridor, then S back, turning at its ends.
+struct Walker {
+    bool east = true;
+    bool walking = false;
+    void Step(InputSystem& input, float x) {
+        const bool turn = east ? x > kEastTurn : x < kWestTurn;
+        if (walking && !turn) return;
+        if (walking) east = !east;
+        walking = true;
+        input.KeyUp(east ? "S" : "W");
+        input.KeyDown(east ? "W" : "S");
+    }
+};
+
+void BM_DoorsIdle(benchmark::State& state) {
+    Log::SetConsole(false);
+    WorldOptions o;
+    o.headless = true;
+    auto world = std::make_unique<World>(o);
+    world->LoadSceneNow("WorldDemo");
+    if (state.range(0) > 0) PlaceIdleObjects(static_cast<int>(state.range(0)), static_cast<Mix>(state.range(1)));
+    world->Run(240);  // everything started, the pickups settled and asleep
+    PlayerEvent* player = PlayerEvent::instance.get();
+    if (!player) {
+        state.SkipWithError("no player in WorldDemo");
+        return;
+    }
+    InputSystem& input = world->GetSubsystem<InputSystem>();
+    Walker walker;
+    for (auto _ : state) {
+        walker.Step(input, player->transform()->position().x);
+        world->Step(kFrame);
+    }
+    state.counters["x"] = player->transform()->position().x;
+    int sleeping = 0;
+    for (Rigidbody* rb : FindObjectsOfType<Rigidbody>()) sleeping += rb->IsSleeping();
+    state.counters["asleep"] = sleeping;  // the pickups at rest, as in a quiet house
+    state.counters["objects"] = static_cast<double>(state.range(0));
+    world.reset();
+}
+// {objects, mix}: the empty house, then 500 in thirds, then 500 of each kind alone.
+BENCHMARK(BM_DoorsIdle)
+    ->Args({0, 0})
+    ->Args({500, static_cast<int>(Mix::Thirds)})
+    ->Args({500, static_cast<int>(Mix::Doors)})
+    ->Args({500, static_cast<int>(Mix::Drawers)})
+    ->Args({500, static_cast<int>(Mix::Pickups)})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 }  // namespace
 }  // namespace exposure

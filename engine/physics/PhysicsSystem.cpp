@@ -48,6 +48,23 @@ bool SamePose(const btTransform& a, const btTransform& b) {
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
 }
 
+// Bullet predicts the motion of every dynamic body each step, asleep or not; a sleeping body
+// does not move, so a house full of props at rest skips them.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+};
+
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(World& world) : Subsystem(world) {
@@ -55,8 +72,7 @@ PhysicsSystem::PhysicsSystem(World& world) : Subsystem(world) {
     _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
     _broadphase = std::make_unique<btDbvtBroadphase>();
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
-                                                       _config.get());
+    _world = std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
     _world->setGravity(btVector3(0, -9.81f, 0));
     _world->setForceUpdateAllAabbs(false);
     _filter = std::make_unique<PairFilter>();
@@ -358,7 +374,9 @@ void PhysicsSystem::AddToWorld(ColliderProxy* p) {
     if (p->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     flags |= p->kind == Kind::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
     o->setCollisionFlags(flags);
-    if (p->kind != Kind::Static) o->forceActivationState(DISABLE_DEACTIVATION);
+    // Static colliders start asleep, so Bullet neither refreshes their bounds nor re-collides
+    // them with sleeping bodies every step; one moved by code is woken (below) and stays awake.
+    o->forceActivationState(p->kind != Kind::Static ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     btTransform pose = ShapeWorldPose(p);
     o->setWorldTransform(pose);
     o->setInterpolationWorldTransform(pose);
@@ -503,6 +521,7 @@ void PhysicsSystem::SyncFromTransforms() {
             }
         } else if (p->inWorld) {
             p->object->setWorldTransform(ShapeWorldPose(p));
+            p->object->activate(true);
             _world->updateSingleAabb(p->object.get());
             if (c->shape() != ColliderShape::Controller) _staticMoved = true;
         }
@@ -569,6 +588,15 @@ Vector3 PhysicsSystem::BodyVelocity(const Collider* c) const {
     return p->attachedBody->velocityBeforeStep;
 }
 
+namespace {
+bool Awake(const Collider* c) {
+    const ColliderProxy* p = c ? c->proxy() : nullptr;
+    if (!p) return true;
+    if (p->body && p->body->body) return p->body->body->isActive();
+    return !p->object || p->object->isActive();
+}
+}  // namespace
+
 void PhysicsSystem::CollectContacts() {
     _points.clear();
     const int manifolds = _dispatcher->getNumManifolds();
@@ -582,12 +610,18 @@ void PhysicsSystem::CollectContacts() {
         auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
         if (!t0 || !t1) continue;
         const float threshold = (t0->trigger || t1->trigger) ? 0.0f : 0.01f;
+        // A pair at rest sends no stay events, so one point per collider pair names it.
+        const bool resting = !o0->isActive() && !o1->isActive();
+        const size_t manifoldStart = _points.size();
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > threshold) continue;
             Collider* c0 = ColliderAt(o0, pt.m_index0);
             Collider* c1 = ColliderAt(o1, pt.m_index1);
             if (!c0 || !c1 || c0 == c1 || !c0->proxy() || !c1->proxy()) continue;
+            if (resting && std::any_of(_points.begin() + static_cast<std::ptrdiff_t>(manifoldStart), _points.end(),
+                                       [&](const PointRecord& q) { return (q.a == c0 && q.b == c1) || (q.a == c1 && q.b == c0); }))
+                continue;
             PointRecord r;
             Vector3 normal = FromBt(pt.m_normalWorldOnB);  // from o1 towards o0
             Vector3 point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
@@ -643,7 +677,10 @@ void PhysicsSystem::CollectContacts() {
         } else if (a >= _pairs.size() || _prevPairs[b].Less(_pairs[a])) {
             _events.push_back({EventKind::Exit, _prevPairs[b++], false});
         } else {
-            _events.push_back({EventKind::Stay, _pairs[a++], true});
+            // As in the engines the game was made for, a pair at rest (a sleeping body on a
+            // static collider, or two sleeping bodies) sends no stay events until it wakes.
+            if (Awake(_pairs[a].a.get()) || Awake(_pairs[a].b.get())) _events.push_back({EventKind::Stay, _pairs[a], true});
+            ++a;
             ++b;
         }
     }

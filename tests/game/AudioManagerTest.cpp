@@ -294,7 +294,8 @@ TEST(AudioManager, TemplateHasEveryNameTheGamePlays) {
     am->PlayBGMSound("AmbientScary");
     for (const char* name : {"Sigh", "GhostBlack", "ScaryImpact1", "DeepAmbient", "CameraShutter", "CameraUnequip", "GhostScream",
                              "CameraEquip", "LightOnOff", "GrabItem", "Gasp", "GaspRelief", "Paper", "Sigh0", "Sigh1", "Sigh2",
-                             "Sigh3", "ScaryImpact2"})
+                             "Sigh3", "ScaryImpact2", "DoorOpen", "DoorClose", "DoorOpen_Heavy", "DoorClose_Heavy", "LockedDoor",
+                             "DrawerOpen", "DrawerClose", "NonDrawerOpen", "NonDrawerClose"})
         am->PlayEffectiveSound(name, 1.0f, true);
     am->PlayUISound("Hint", 1.0f);
     am->PlayUISound("Check", 1.0f);

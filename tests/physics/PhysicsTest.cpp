@@ -65,6 +65,30 @@ TEST(Physics, PropFallsLandsAndReportsItsCollision) {
     EXPECT_LT(rb->velocity().magnitude(), 0.05f);
 }
 
+// A prop at rest falls asleep: it stays in contact (no exit) but sends no stay events until
+// something wakes it; a shove wakes it and the stays resume, leaving the floor gives the exit.
+TEST(Physics, ASleepingPropKeepsItsContactWithoutStayEvents) {
+    TestWorld tw;
+    Floor(tw);
+    auto* prop = Box(tw, "Prop", {0, 0.25f, 0}, {0.5f, 0.5f, 0.5f});
+    auto* rb = prop->gameObject()->AddComponent<Rigidbody>();
+    auto* rec = prop->gameObject()->AddComponent<Recorder>();
+    tw.StepSeconds(4.0f);
+    ASSERT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(rec->collisionEnter, 1);
+    const int stays = rec->collisionStay;
+    tw.StepSeconds(1.0f);
+    EXPECT_EQ(rec->collisionStay, stays) << "asleep";
+    EXPECT_EQ(rec->collisionExit, 0);
+    rb->AddForce({0, 0, 0.5f}, ForceMode::Impulse);
+    tw.StepSeconds(0.2f);
+    EXPECT_GT(rec->collisionStay, stays);
+    EXPECT_EQ(rec->collisionEnter, 1) << "the same contact all along";
+    rb->AddForce({0, 8, 0}, ForceMode::Impulse);
+    tw.StepSeconds(0.3f);
+    EXPECT_EQ(rec->collisionExit, 1);
+}
+
 TEST(Physics, ImpulseAndKinematicSwitch) {
     TestWorld tw;
     auto* prop = Box(tw, "Prop", {0, 10, 0}, {0.5f, 0.5f, 0.5f});
