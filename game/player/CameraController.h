@@ -38,6 +38,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDisable() override;
     // Toggles the camera: lowers it when raised, raises it when lowered. False while a
     // sequence still runs (the request is dropped).
     bool EquipCamera();
