@@ -111,8 +111,10 @@ Sequence CameraController::CameraEquipCroutine(float t, bool equip) {
         });
         co_await played;
     }
-    if (m_Cam) m_Cam->cullingMask = equip ? layer_EquipCam : layer_UnEquipCam;
     PlayerEvent* player = PlayerEvent::instance.get();
+    // A video opened while the camera was coming up goes, as it would have at the start.
+    if (equip && player && player->showVideo) VideoPlayer(VideoType::None);
+    if (m_Cam) m_Cam->cullingMask = equip ? layer_EquipCam : layer_UnEquipCam;
     if (player) player->cameraEquipState = equip;
     if (EventManager* hub = EventManager::instance.get()) hub->Action_CameraEquip.Invoke(equip);
     // Raising puts the light out; lowering brings it back, unless the player is out of play.

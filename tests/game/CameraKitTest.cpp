@@ -263,11 +263,17 @@ TEST(CameraKit, AHelpVideoLowersTheCameraAndTheSameRequestClosesIt) {
     EXPECT_TRUE(h.tw.log().Contains("비디오 없음"));
     EXPECT_FALSE(h.player->showVideo);
 
-    // Raising the camera hides a video on screen.
+    // Raising the camera hides a video on screen, also one opened while it comes up.
     h.player->ShowVideo(VideoType::MUSICBOX);
     ASSERT_TRUE(h.player->showVideo);
     h.kit->EquipCamera();
     EXPECT_FALSE(h.player->showVideo);
+    h.player->ShowVideo(VideoType::METER);
+    ASSERT_TRUE(h.player->showVideo);
+    h.tw.StepSeconds(0.6f);
+    EXPECT_TRUE(h.player->cameraEquipState);
+    EXPECT_FALSE(h.player->showVideo);
+    EXPECT_FALSE(screen->go_Screen->activeSelf());
 }
 
 TEST(CameraKit, AVideoKindWithoutAClipIsAnError) {
