@@ -69,7 +69,13 @@ void CameraController::OnDisable() {
 
 void CameraController::ResetKit() {
     PlayerEvent* player = PlayerEvent::instance.get();
-    if (player && player->cameraEquipState) EquipCamera();
+    if (player && player->cameraEquipState) {
+        EquipCamera();
+    } else if (_raising.IsRunning()) {
+        // Caught while the camera comes up: it goes back down instead of finishing the raise.
+        StopCoroutine(_raising);
+        CameraOnOff("CameraUnequip", 0.0f, false);
+    }
     // Switched off without a sound: the player has just fainted or died.
     _flashOn = false;
     if (go_FlashLight) go_FlashLight->SetActive(false);
@@ -95,7 +101,8 @@ void CameraController::CameraOnOff(const std::string& soundName, float ratioAnim
         _anim->Rebind();
         _anim->SetTrigger(hash_state[ratioAnim >= 0.5f ? kEquip : kUnEquip]);
     }
-    StartCoroutine(CameraEquipCroutine(ratioAnim, active));
+    Coroutine sequence = StartCoroutine(CameraEquipCroutine(ratioAnim, active));
+    _raising = active ? sequence : Coroutine();
 }
 
 Sequence CameraController::CameraEquipCroutine(float t, bool equip) {

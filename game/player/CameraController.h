@@ -57,4 +57,5 @@ private:
     void SetFieldOfView(float fov);
     void ResetKit();
     bool _flashOn = false;  // kept for a kit without a light object
+    exposure::Coroutine _raising;  // the raise that runs, if one does
 };

@@ -139,6 +139,16 @@ TEST(CameraKit, TheFaintResetLowersTheCameraPutsTheLightOutSilentlyAndClosesTheV
     EXPECT_FALSE(h.Playing("LightOnOff")) << "switched off without a sound";
     EXPECT_FALSE(h.player->showVideo);
     EXPECT_FALSE(h.kit->m_Player->playing());
+    // Caught while the camera comes up: it does not finish coming up.
+    h.tw.StepSeconds(0.2f);
+    ASSERT_TRUE(h.kit->EquipCamera());
+    h.tw.StepSeconds(0.2f);
+    PlayerEvent::Action_Init.Invoke();
+    h.tw.StepSeconds(0.6f);
+    EXPECT_FALSE(h.player->cameraEquipState);
+    EXPECT_EQ(h.view()->cullingMask.value, h.kit->layer_UnEquipCam.value);
+    EXPECT_EQ(h.equipBroadcasts, 3) << "one raise, one lower before; now only the lower";
+    EXPECT_TRUE(h.kit->EquipCamera()) << "and it can be raised again";
 }
 
 TEST(CameraKit, ARaiseCutShortByTheRigGoingInactiveLeavesTheCameraUsable) {
