@@ -62,9 +62,20 @@ void CameraController::Start() {
     PlayerEvent::Action_Init.Add(this, &CameraController::ResetKit);
 }
 
+void CameraController::OnDisable() {
+    // A sequence cut short by the rig going inactive must not lock the camera for good.
+    _cameraEquipTimeOut = false;
+}
+
 void CameraController::ResetKit() {
     PlayerEvent* player = PlayerEvent::instance.get();
-    if (player && player->cameraEquipState) EquipCamera();
+    if (player && player->cameraEquipState) {
+        EquipCamera();
+    } else if (_raising.IsRunning()) {
+        // Caught while the camera comes up: it goes back down instead of finishing the raise.
+        StopCoroutine(_raising);
+        CameraOnOff("CameraUnequip", 0.0f, false);
+    }
     // Switched off without a sound: the player has just fainted or died.
     _flashOn = false;
     if (go_FlashLight) go_FlashLight->SetActive(false);
@@ -74,7 +85,8 @@ void CameraController::ResetKit() {
 bool CameraController::EquipCamera() {
     if (_cameraEquipTimeOut) return false;
     PlayerEvent* player = PlayerEvent::instance.get();
-    if (!player) return false;
+    // An inactive rig cannot run the sequence, and nothing would ever end it.
+    if (!player || !isActiveAndEnabled()) return false;
     _cameraEquipTimeOut = true;
     if (player->cameraEquipState) CameraOnOff("CameraUnequip", 0.0f, false);
     else CameraOnOff("CameraEquip", 1.0f, true);
@@ -89,7 +101,8 @@ void CameraController::CameraOnOff(const std::string& soundName, float ratioAnim
         _anim->Rebind();
         _anim->SetTrigger(hash_state[ratioAnim >= 0.5f ? kEquip : kUnEquip]);
     }
-    StartCoroutine(CameraEquipCroutine(ratioAnim, active));
+    Coroutine sequence = StartCoroutine(CameraEquipCroutine(ratioAnim, active));
+    _raising = active ? sequence : Coroutine();
 }
 
 Sequence CameraController::CameraEquipCroutine(float t, bool equip) {
@@ -97,12 +110,18 @@ Sequence CameraController::CameraEquipCroutine(float t, bool equip) {
         if (PlayerEvent* player = PlayerEvent::instance.get()) player->GrabOff();
     // Raising shows only once its animation has played through; lowering at the next check.
     // A kit without a camera model has nothing to wait for.
+    // An animator that is switched off never gets there.
     if (_anim) {
         Ref<Animator> anim = _anim;
-        co_await WaitUntil([anim, t] { return !anim || anim->GetCurrentAnimatorStateInfo(0).normalizedTime >= t; });
+        WaitUntil played([anim, t] {
+            return !anim || !anim->isActiveAndEnabled() || anim->GetCurrentAnimatorStateInfo(0).normalizedTime >= t;
+        });
+        co_await played;
     }
-    if (m_Cam) m_Cam->cullingMask = equip ? layer_EquipCam : layer_UnEquipCam;
     PlayerEvent* player = PlayerEvent::instance.get();
+    // A video opened while the camera was coming up goes, as it would have at the start.
+    if (equip && player && player->showVideo) VideoPlayer(VideoType::None);
+    if (m_Cam) m_Cam->cullingMask = equip ? layer_EquipCam : layer_UnEquipCam;
     if (player) player->cameraEquipState = equip;
     if (EventManager* hub = EventManager::instance.get()) hub->Action_CameraEquip.Invoke(equip);
     // Raising puts the light out; lowering brings it back, unless the player is out of play.
@@ -124,7 +143,8 @@ void CameraController::VideoPlayer(VideoType number) {
         Log::Warning("비디오 없음");
         return;
     }
-    Log::Info("아이템을 장착 {0} : {1}", static_cast<int>(number), player->showVideo);
+    Log::Info("아이템을 장착 {0} : {1}", ExposureEnumNames(static_cast<VideoType*>(nullptr))[static_cast<size_t>(number)],
+              player->showVideo);
     if (player->cameraEquipState) EquipCamera();
     if (AudioManager* audio = Audio()) audio->PlayEffectiveSound("CameraEquip", kSoundVolume, false);
     if (video_text) video_text->SetText(VideoController::Caption(number));

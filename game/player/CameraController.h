@@ -38,6 +38,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDisable() override;
     // Toggles the camera: lowers it when raised, raises it when lowered. False while a
     // sequence still runs (the request is dropped).
     bool EquipCamera();
@@ -56,4 +57,5 @@ private:
     void SetFieldOfView(float fov);
     void ResetKit();
     bool _flashOn = false;  // kept for a kit without a light object
+    exposure::Coroutine _raising;  // the raise that runs, if one does
 };

@@ -23,6 +23,12 @@ void CameraShaking::Shake(float t, float force) {
     }
 }
 
+void CameraShaking::OnDisable() {
+    // The shake stops with the object; the view must not stay knocked aside.
+    if (_t > 0.0f) transform()->SetLocalPosition(Vector3::zero());
+    _t = 0.0f;
+}
+
 Sequence CameraShaking::ShakeCoroutine(float t, float force) {
     _t = t;
     _force = force;

@@ -7,8 +7,9 @@ class CameraShaking : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<CameraShaking>& t);
 
-    // Starts a shake, or stretches the running one (see the .cpp for how they combine).
     void Awake() override;
+    void OnDisable() override;
+    // Starts a shake, or stretches the running one (see the .cpp for how they combine).
     void Shake(float t, float force);
 
     float remaining() const { return _t; }

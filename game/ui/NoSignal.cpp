@@ -39,6 +39,8 @@ std::shared_ptr<Sprite> StaticFrame(uint32_t seed) {
 void NoSignal::Reflect(TypeBuilder<NoSignal>& t) { t.Field("img_Noise", &NoSignal::img_Noise); }
 
 void NoSignal::Show() {
+    // Once per run: a second call would hiss again and load the title twice.
+    if (_flicker.IsRunning()) return;
     _canvasGroup = GetComponentInChildren<CanvasGroup>(true);
     _source = GetComponent<AudioSource>();
     gameObject()->SetActive(true);
@@ -48,7 +50,7 @@ void NoSignal::Show() {
         _source->volume = kNoiseVolume * DataSet::Instance().SettingValue.Volume;
         _source->Play();
     }
-    StartCoroutine(FlickerCroutine());
+    _flicker = StartCoroutine(FlickerCroutine());
 }
 
 void NoSignal::Update() {

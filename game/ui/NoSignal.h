@@ -27,6 +27,7 @@ public:
 
 private:
     exposure::Sequence FlickerCroutine();
+    exposure::Coroutine _flicker;
     exposure::Ref<exposure::CanvasGroup> _canvasGroup;
     exposure::Ref<exposure::AudioSource> _source;
     std::vector<std::shared_ptr<exposure::Sprite>> _noise;  // a few frames of static, made once

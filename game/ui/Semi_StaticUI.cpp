@@ -135,6 +135,13 @@ Sequence Semi_StaticUI::CameraFlashCroutine() {
     isflashing = false;
 }
 
+void Semi_StaticUI::OnDisable() {
+    // A flash cut short by the layer going inactive would otherwise block every later one.
+    if (!isflashing) return;
+    isflashing = false;
+    SetFlashAlpha(0.0f);
+}
+
 // --- the ghost meter ---
 
 void Semi_StaticUI::GhostMeterEquip(bool b) {

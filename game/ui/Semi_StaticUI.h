@@ -63,6 +63,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
     // Handler of the camera's raise (true) and lower: the viewfinder and the ambient light.
     void CameraEquip(bool _equip);

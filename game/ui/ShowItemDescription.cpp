@@ -18,6 +18,8 @@ void ShowItemDescription::Reflect(TypeBuilder<ShowItemDescription>& t) {
 void ShowItemDescription::Start() { RequireReferences(this, {{"video_text", video_text}}); }
 
 void ShowItemDescription::Show(VideoType type) {
+    // Its own player first: the camera's screen has one too.
+    if (!videoPlayer) videoPlayer = GetComponentInChildren<VideoController>(true);
     if (!videoPlayer) videoPlayer = FindObjectOfType<VideoController>(true);
     if (type == VideoType::None) return;
     if (videoPlayer) videoPlayer->Play(type);

@@ -118,6 +118,63 @@ TEST(CameraKit, RaisingWaitsForTheAnimationThenSwitchesTheViewAndASecondPressIsR
     EXPECT_EQ(h.equipBroadcasts, 2);
 }
 
+TEST(CameraKit, TheFaintResetLowersTheCameraPutsTheLightOutSilentlyAndClosesTheVideo) {
+    KitHouse h;
+    h.kit->EquipCamera();
+    h.tw.StepSeconds(0.6f);
+    ASSERT_TRUE(h.player->cameraEquipState);
+    h.player->isDead = true;  // out of play: the lowered camera does not bring the light back
+    PlayerEvent::Action_Init.Invoke();
+    h.tw.Step(2);
+    EXPECT_FALSE(h.player->cameraEquipState);
+    EXPECT_EQ(h.view()->cullingMask.value, h.kit->layer_UnEquipCam.value);
+
+    h.player->isDead = false;
+    h.player->FlashLightEquip(true);
+    h.player->ShowVideo(VideoType::METER);
+    ASSERT_TRUE(h.kit->flashLightOn() && h.player->showVideo);
+    h.StopEffects();
+    PlayerEvent::Action_Init.Invoke();
+    EXPECT_FALSE(h.kit->flashLightOn());
+    EXPECT_FALSE(h.Playing("LightOnOff")) << "switched off without a sound";
+    EXPECT_FALSE(h.player->showVideo);
+    EXPECT_FALSE(h.kit->m_Player->playing());
+    // Caught while the camera comes up: it does not finish coming up.
+    h.tw.StepSeconds(0.2f);
+    ASSERT_TRUE(h.kit->EquipCamera());
+    h.tw.StepSeconds(0.2f);
+    PlayerEvent::Action_Init.Invoke();
+    h.tw.StepSeconds(0.6f);
+    EXPECT_FALSE(h.player->cameraEquipState);
+    EXPECT_EQ(h.view()->cullingMask.value, h.kit->layer_UnEquipCam.value);
+    EXPECT_EQ(h.equipBroadcasts, 3) << "one raise, one lower before; now only the lower";
+    EXPECT_TRUE(h.kit->EquipCamera()) << "and it can be raised again";
+}
+
+TEST(CameraKit, ARaiseCutShortByTheRigGoingInactiveLeavesTheCameraUsable) {
+    KitHouse h;
+    GameObject* rig = h.kit->gameObject();
+    ASSERT_TRUE(h.kit->EquipCamera());
+    h.tw.StepSeconds(0.1f);
+    rig->SetActive(false);
+    EXPECT_FALSE(h.kit->EquipCamera()) << "an inactive rig cannot raise the camera";
+    rig->SetActive(true);
+    h.tw.Step();
+    EXPECT_FALSE(h.player->cameraEquipState) << "the cut raise never showed";
+    ASSERT_TRUE(h.kit->EquipCamera()) << "the next press is taken";
+    h.tw.StepSeconds(0.6f);
+    EXPECT_TRUE(h.player->cameraEquipState);
+
+    // A camera model whose animator is switched off cannot hold the raise back for ever.
+    h.kit->EquipCamera();
+    h.tw.Step(2);
+    ASSERT_FALSE(h.player->cameraEquipState);
+    h.kit->_anim->SetEnabled(false);
+    ASSERT_TRUE(h.kit->EquipCamera());
+    h.tw.Step(2);
+    EXPECT_TRUE(h.player->cameraEquipState);
+}
+
 TEST(CameraKit, TheLensNarrowsWithTheGhostsCloseness) {
     KitHouse h;
     ASSERT_TRUE(h.kit->virtualCamera) << "the rig's own lens";
@@ -199,6 +256,7 @@ TEST(CameraKit, AHelpVideoLowersTheCameraAndTheSameRequestClosesIt) {
     EXPECT_TRUE(h.Playing("CameraUnequip")) << "the raised camera comes down";
     EXPECT_TRUE(h.Playing("CameraEquip")) << "and the video comes up";
     EXPECT_EQ(screen->clip(), "Video/CrystalBall");
+    EXPECT_TRUE(h.tw.log().Contains("아이템을 장착 BALL")) << "the kind by name";
     ASSERT_TRUE(h.kit->video_text) << "the caption of the camera's screen";
     EXPECT_EQ(h.kit->video_text->text, VideoController::Caption(VideoType::BALL));
     EXPECT_FALSE(h.kit->video_text->text.empty());
@@ -215,11 +273,17 @@ TEST(CameraKit, AHelpVideoLowersTheCameraAndTheSameRequestClosesIt) {
     EXPECT_TRUE(h.tw.log().Contains("비디오 없음"));
     EXPECT_FALSE(h.player->showVideo);
 
-    // Raising the camera hides a video on screen.
+    // Raising the camera hides a video on screen, also one opened while it comes up.
     h.player->ShowVideo(VideoType::MUSICBOX);
     ASSERT_TRUE(h.player->showVideo);
     h.kit->EquipCamera();
     EXPECT_FALSE(h.player->showVideo);
+    h.player->ShowVideo(VideoType::METER);
+    ASSERT_TRUE(h.player->showVideo);
+    h.tw.StepSeconds(0.6f);
+    EXPECT_TRUE(h.player->cameraEquipState);
+    EXPECT_FALSE(h.player->showVideo);
+    EXPECT_FALSE(screen->go_Screen->activeSelf());
 }
 
 TEST(CameraKit, AVideoKindWithoutAClipIsAnError) {
@@ -256,6 +320,16 @@ TEST(CameraShaking, ALongerShakeTakesOverAndAShorterOneCanOnlyCalmIt) {
         EXPECT_FALSE(shake->shaking());
         EXPECT_EQ(shake->transform()->localPosition(), Vector3::zero()) << "back in place";
     }
+}
+
+TEST(CameraShaking, AShakeCutShortByTheViewGoingInactiveLeavesItInPlace) {
+    TestWorld tw;
+    auto* shake = tw.Add<CameraShaking>("Shake");
+    shake->Shake(1.0f, 0.2f);
+    tw.Step(3);
+    ASSERT_NE(shake->transform()->localPosition(), Vector3::zero());
+    shake->gameObject()->SetActive(false);
+    EXPECT_EQ(shake->transform()->localPosition(), Vector3::zero());
 }
 
 TEST(EquipmentPickups, EachPickupUnlocksOnlyItsPieceOfTheKit) {

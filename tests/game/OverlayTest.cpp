@@ -122,6 +122,19 @@ TEST(Viewfinder, AFlashIsTwoPulsesOfAboutAHalfSecondAndIgnoresAnotherMeanwhile) 
     EXPECT_TRUE(h.semi()->isflashing);
 }
 
+TEST(Viewfinder, AFlashCutShortByTheLayerGoingInactiveDoesNotBlockTheNext) {
+    Hud h;
+    h.hub->Action_CameraFlash.Invoke();
+    h.tw.Step(3);
+    ASSERT_TRUE(h.semi()->isflashing);
+    h.semi()->gameObject()->SetActive(false);
+    EXPECT_FLOAT_EQ(h.flash(), 0.0f) << "no white screen left behind";
+    h.semi()->gameObject()->SetActive(true);
+    h.hub->Action_CameraFlash.Invoke();
+    EXPECT_TRUE(h.semi()->isflashing);
+    EXPECT_FLOAT_EQ(h.flash(), 0.5f) << "the next picture flashes";
+}
+
 // --- the ghost meter ---
 
 TEST(GhostMeter, BearingsPlaceNeedlesOnTheDialAndUnrefreshedOnesFade) {
@@ -346,6 +359,17 @@ TEST(NoSignalScreen, HissesFlickersFiveTimesThenReturnsToTheTitle) {
     EXPECT_FALSE(static_cast<bool>(::SceneLoader::SceneEndAction)) << "no end action";
 }
 
+TEST(NoSignalScreen, ASecondShowWhileItRunsChangesNothing) {
+    Hud h;
+    UI::topUI->ShowNoSignal();
+    h.tw.StepSeconds(2.0f);
+    UI::topUI->ShowNoSignal();
+    h.tw.StepSeconds(3.5f);
+    EXPECT_EQ(h.tw.log().Count("씬을 불러오는 중"), 1) << "the title is loaded once, on the first screen's time";
+    h.tw.StepSeconds(2.0f);
+    EXPECT_EQ(h.tw.log().Count("씬을 불러오는 중"), 1);
+}
+
 // --- the password panel ---
 
 TEST(PasswordPanel, WheelsWrapAndConfirmingHandsThePairThenTheClosingReport) {
@@ -412,6 +436,12 @@ TEST(ItemDescription, ShowsTheVideoAndCaptionFrozenUntilTheGameIsUnfrozen) {
     h.gm->FrozenOffGame();
     EXPECT_FALSE(d->gameObject()->activeSelf());
     EXPECT_FALSE(d->videoPlayer->playing());
+    // Not wired, it finds its own player, not the camera's screen.
+    VideoController* own = d->videoPlayer.get();
+    d->videoPlayer = nullptr;
+    semi->ShowVideo(VideoType::BALL);
+    EXPECT_EQ(d->videoPlayer.get(), own);
+    h.gm->FrozenOffGame();
     // No video: no panel either (it would not freeze, so nothing would close it).
     semi->ShowVideo(VideoType::None);
     EXPECT_FALSE(d->gameObject()->activeSelf());
