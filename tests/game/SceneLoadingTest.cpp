@@ -173,16 +173,36 @@ TEST_F(SceneLoading, StartButtonReachesTheGameAndStartsItWithTheTutorialChoice) 
 }
 
 TEST_F(SceneLoading, GameSceneTargetOnlyStartsTheGame) {
-    // EnterTheMain for any scene but Main does nothing, so a return to the title starts nothing.
+    // EnterTheMain for any scene but Main does nothing, so a return to the title starts nothing;
+    // the game scene is known whatever the letter case, as the loader finds it.
     tw.LoadScene("TitleScene");
     tw.Step(2);
-    auto* button = tw.Add<SceneLoadButton>("ToTitle");
-    button->LoadSceneName = "TitleScene";
-    button->EnterTheMain();
-    EXPECT_FALSE(tw.log().Contains("GameManager 가 없어"));
-    button->LoadSceneName = "Main";
-    button->EnterTheMain();
-    EXPECT_TRUE(tw.log().Contains("GameManager 가 없어")) << "Main without its manager is reported";
+    auto* button = tw.Add<SceneLoadButton>("ToScene");
+    struct Case {
+        const char* scene;
+        bool starts;
+    };
+    for (const Case& c : {Case{"TitleScene", false}, Case{"titleScene", false}, Case{"Main", true}, Case{"main", true}}) {
+        SCOPED_TRACE(c.scene);
+        const int before = tw.log().Count("GameManager 가 없어");
+        button->LoadSceneName = c.scene;
+        button->EnterTheMain();
+        // With no game manager here, a start is seen as the error that reports it.
+        EXPECT_EQ(tw.log().Count("GameManager 가 없어") - before, c.starts ? 1 : 0);
+    }
+}
+
+TEST_F(SceneLoading, EndActionThatAsksForTheNextSceneKeepsTheLoadingFlagUntilThatOneArrives) {
+    tw.LoadScene("TitleScene");
+    tw.Step();
+    ::SceneLoader::LoadLoaderScene(kQuickScene, [] { ::SceneLoader::LoadLoaderScene("TitleScene", nullptr); });
+    StepUntil([&] { return Active() == kQuickScene; }, 8.0f);
+    ASSERT_EQ(Active(), kQuickScene);
+    tw.Step(2);
+    EXPECT_TRUE(::SceneLoader::SceneLoading) << "the title is still to come";
+    StepUntil([&] { return Active() == "TitleScene" && !::SceneLoader::SceneLoading; }, 8.0f);
+    EXPECT_EQ(Active(), "TitleScene");
+    EXPECT_FALSE(::SceneLoader::SceneLoading);
 }
 
 }  // namespace
