@@ -87,6 +87,7 @@ Sequence SceneLoader::SceneLoad() {
     std::shared_ptr<AsyncOperation> op;
     for (;;) {
         op = SceneManager::LoadSceneAsync(sceneInformation.SceneName);
+        _loading = op;
         Coroutine held = StartCoroutine(LoadHeld(op));
         co_await held;
         if (!op->failed()) break;

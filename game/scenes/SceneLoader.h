@@ -50,6 +50,8 @@ public:
 
     void Start() override;
     exposure::Sequence SceneLoad();
+    // The background load behind the bar, once it has started.
+    const exposure::AsyncOperation* loading() const { return _loading.get(); }
 
 private:
     void Fill(float amount);
@@ -57,4 +59,5 @@ private:
     exposure::Sequence LoadHeld(std::shared_ptr<exposure::AsyncOperation> op);
     // Counts requests, so an end action that asks for the next change of scene is noticed.
     static inline unsigned _requests = 0;
+    std::shared_ptr<exposure::AsyncOperation> _loading;
 };
