@@ -57,7 +57,7 @@ void SceneLoadButton::SceneLoad() {
 void SceneLoadButton::EnterTheMain() { Enter(LoadSceneName, Tutorial); }
 
 void SceneLoadButton::Enter(const std::string& name, bool tutorial) {
-    if (name != "Main") return;
+    if (!SceneLoader::SameScene(name, "Main")) return;
     if (!GameManager::Instance) {
         Log::Error("SceneLoadButton : GameManager 가 없어 게임을 시작할 수 없습니다.");
         return;

@@ -1,6 +1,7 @@
 #include "scenes/SceneLoader.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/LocalLanguageSetting.h"
 #include "core/RequiredReferences.h"
@@ -25,12 +26,12 @@ constexpr float kBarFinishFrom = 0.9f;
 constexpr float kRevealSeconds = 1.0f;
 constexpr float kFinishSeconds = 1.0f;
 const Color kRevealColour{1, 1, 1, 1};
+}  // namespace
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SceneLoader::SameScene(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
 }
-}  // namespace
 
 void SceneLoader::Reflect(TypeBuilder<SceneLoader>& t) {
     t.Field("txt_tip", &SceneLoader::txt_tip)
@@ -43,6 +44,7 @@ void SceneLoader::LoadLoaderScene(const std::string& _name, std::function<void()
     sceneInformation.SceneName = _name;
     sceneInformation.SceneEndAction = std::move(_action);
     sceneInformation.SceneLoading = true;
+    ++_requests;
 }
 
 void SceneLoader::Start() {
@@ -85,6 +87,7 @@ Sequence SceneLoader::SceneLoad() {
     std::shared_ptr<AsyncOperation> op;
     for (;;) {
         op = SceneManager::LoadSceneAsync(sceneInformation.SceneName);
+        _loading = op;
         Coroutine held = StartCoroutine(LoadHeld(op));
         co_await held;
         if (!op->failed()) break;
@@ -92,7 +95,7 @@ Sequence SceneLoader::SceneLoad() {
         // never ends. The title itself failing leaves nothing to go back to.
         Log::Error("씬을 불러오지 못했습니다 : {0} ({1})", sceneInformation.SceneName, op->error());
         sceneInformation.SceneEndAction = nullptr;
-        if (SameName(sceneInformation.SceneName, kTitleScene)) {
+        if (SameScene(sceneInformation.SceneName, kTitleScene)) {
             sceneInformation.SceneLoading = false;
             Time::timeScale = 1.0f;
             Destroy(gameObject());
@@ -115,13 +118,16 @@ Sequence SceneLoader::SceneLoad() {
     }
 
     Fade::FadeSetting(false, kRevealSeconds, kRevealColour);
+    const std::string arrived = sceneInformation.SceneName;
+    const unsigned request = _requests;
     // Taken first: the action may itself request the next change of scene.
     if (std::function<void()> action = std::move(sceneInformation.SceneEndAction)) {
         sceneInformation.SceneEndAction = nullptr;
         action();
     }
-    Log::Info("씬을 로드에 성공했습니다. : {0}", sceneInformation.SceneName);
-    sceneInformation.SceneLoading = false;
+    Log::Info("씬을 로드에 성공했습니다. : {0}", arrived);
+    // A change of scene asked for meanwhile is still loading: it keeps the flag.
+    if (_requests == request) sceneInformation.SceneLoading = false;
     Time::timeScale = 1.0f;
     Destroy(gameObject());
 }

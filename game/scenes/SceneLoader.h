@@ -33,6 +33,8 @@ public:
     static constexpr const char* kTitleScene = "TitleScene";
 
     static void LoadLoaderScene(const std::string& _name, std::function<void()> _action);
+    // Scene names match without regard to case ("titleScene" is the title).
+    static bool SameScene(const std::string& a, const std::string& b);
 
     static inline SceneInformation sceneInformation;
     static inline std::string& SceneName = sceneInformation.SceneName;
@@ -48,9 +50,14 @@ public:
 
     void Start() override;
     exposure::Sequence SceneLoad();
+    // The background load behind the bar, once it has started.
+    const exposure::AsyncOperation* loading() const { return _loading.get(); }
 
 private:
     void Fill(float amount);
     // Loads SceneName behind the bar up to held activation; false when the load failed.
     exposure::Sequence LoadHeld(std::shared_ptr<exposure::AsyncOperation> op);
+    // Counts requests, so an end action that asks for the next change of scene is noticed.
+    static inline unsigned _requests = 0;
+    std::shared_ptr<exposure::AsyncOperation> _loading;
 };

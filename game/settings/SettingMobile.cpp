@@ -46,6 +46,8 @@ void SettingMobile::OnEnable() {
     if (slider_Brightness) slider_Brightness->SetValueWithoutNotify(data.GraphicSetValue.Brightness);
     ButtonFPSSelect(data.GraphicSetValue.FPS < kHighFrameRate);
     if (img_Apply) img_Apply->gameObject()->SetActive(false);
+    // A flash cut short by closing the page would otherwise block every later one.
+    delay = false;
 }
 
 void SettingMobile::OnDisable() { SettingPages::UndoBrightnessPreview(); }

@@ -37,9 +37,18 @@ protected:
         ::SceneLoader::sceneInformation = {};
         ::SceneLoader::failedScene.clear();
         Time::timeScale = 1.0f;
+        Paths::SetGeneratedRoot(_generated);
         DataSet::ResetForTests();
     }
     std::string Active() { return tw.world().activeScene().name(); }
+    // A folder of our own in place of the generated one, so that a test can add scene files.
+    fs::path OwnScenes() {
+        const fs::path mine = tw.dataDir() / "generated";
+        fs::create_directories(mine / "scenes");
+        fs::copy(_generated, mine, fs::copy_options::recursive | fs::copy_options::skip_existing);
+        Paths::SetGeneratedRoot(mine);
+        return mine / "scenes";
+    }
     // Steps until `done` holds, at most `seconds`; returns the seconds it took.
     template <typename F>
     float StepUntil(F done, float seconds) {
@@ -51,6 +60,7 @@ protected:
         return elapsed;
     }
     TestWorld tw;
+    const fs::path _generated = Paths::GeneratedRoot();
 };
 
 TEST_F(SceneLoading, LoaderShowsThenHoldsTheReadyTargetUntilTheBarIsFullThenRunsTheEndActionOnce) {
@@ -100,13 +110,7 @@ TEST_F(SceneLoading, LoaderShowsThenHoldsTheReadyTargetUntilTheBarIsFullThenRuns
 }
 
 TEST_F(SceneLoading, MissingOrDamagedTargetGoesBackToTheTitleWithANoticeAndAnError) {
-    // A damaged scene among the built ones: a folder of our own stands in for the generated one.
-    const fs::path generated = Paths::GeneratedRoot();
-    const fs::path mine = tw.dataDir() / "generated";
-    fs::create_directories(mine / "scenes");
-    fs::copy(generated, mine, fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::ofstream(mine / "scenes" / "Broken.json") << "{ \"objects\": [ { \"name\": \"Half\", ";
-    Paths::SetGeneratedRoot(mine);
+    std::ofstream(OwnScenes() / "Broken.json") << "{ \"objects\": [ { \"name\": \"Half\", ";
     for (const char* target : {"NoSuchScene", "Broken"}) {
         SCOPED_TRACE(target);
         tw.LoadScene("TitleScene");
@@ -128,7 +132,38 @@ TEST_F(SceneLoading, MissingOrDamagedTargetGoesBackToTheTitleWithANoticeAndAnErr
         EXPECT_EQ(notice->text, "That place could not be loaded. Back to the title.");
         EXPECT_TRUE(::SceneLoader::failedScene.empty()) << "shown once";
     }
-    Paths::SetGeneratedRoot(generated);
+}
+
+TEST_F(SceneLoading, SlowTargetKeepsTheBarBehindItsRealProgress) {
+    // Enough objects that building them takes longer than the bar's own climb.
+    constexpr int kObjects = 50000;
+    {
+        std::ofstream heavy(OwnScenes() / "Heavy.json");
+        heavy << "{ \"objects\": [";
+        for (int i = 0; i < kObjects; ++i) heavy << (i ? ",\n" : "") << "{ \"name\": \"Crate\" }";
+        heavy << "] }";
+    }
+    tw.LoadScene("TitleScene");
+    tw.Step();
+    ::SceneLoader::LoadLoaderScene("Heavy", nullptr);
+    const float frame = tw.world().options().frameTime;
+    int waited = 0;
+    const float shown = StepUntil([&] {
+        auto* loader = FindObjectOfType<::SceneLoader>();
+        if (loader && loader->loading() && loader->img_progress) {
+            const float bar = loader->img_progress->fillAmount;
+            const float real = loader->loading()->progress();
+            if (bar < 0.89f) {
+                // At most one frame's climb past what the load reported.
+                EXPECT_LE(bar, real + 0.333f * frame + 1e-4f);
+                if (bar > real) ++waited;
+            }
+        }
+        return Active() == "Heavy";
+    }, 30.0f);
+    EXPECT_EQ(Active(), "Heavy");
+    EXPECT_GT(waited, 10) << "the bar waited for the load";
+    EXPECT_GT(shown, 5.0f) << "longer than the loader's own minimum";
 }
 
 TEST_F(SceneLoading, SoundChangerHearsOnlyTheSceneItWasAddedIn) {
@@ -173,16 +208,36 @@ TEST_F(SceneLoading, StartButtonReachesTheGameAndStartsItWithTheTutorialChoice) 
 }
 
 TEST_F(SceneLoading, GameSceneTargetOnlyStartsTheGame) {
-    // EnterTheMain for any scene but Main does nothing, so a return to the title starts nothing.
+    // EnterTheMain for any scene but Main does nothing, so a return to the title starts nothing;
+    // the game scene is known whatever the letter case, as the loader finds it.
     tw.LoadScene("TitleScene");
     tw.Step(2);
-    auto* button = tw.Add<SceneLoadButton>("ToTitle");
-    button->LoadSceneName = "TitleScene";
-    button->EnterTheMain();
-    EXPECT_FALSE(tw.log().Contains("GameManager 가 없어"));
-    button->LoadSceneName = "Main";
-    button->EnterTheMain();
-    EXPECT_TRUE(tw.log().Contains("GameManager 가 없어")) << "Main without its manager is reported";
+    auto* button = tw.Add<SceneLoadButton>("ToScene");
+    struct Case {
+        const char* scene;
+        bool starts;
+    };
+    for (const Case& c : {Case{"TitleScene", false}, Case{"titleScene", false}, Case{"Main", true}, Case{"main", true}}) {
+        SCOPED_TRACE(c.scene);
+        const int before = tw.log().Count("GameManager 가 없어");
+        button->LoadSceneName = c.scene;
+        button->EnterTheMain();
+        // With no game manager here, a start is seen as the error that reports it.
+        EXPECT_EQ(tw.log().Count("GameManager 가 없어") - before, c.starts ? 1 : 0);
+    }
+}
+
+TEST_F(SceneLoading, EndActionThatAsksForTheNextSceneKeepsTheLoadingFlagUntilThatOneArrives) {
+    tw.LoadScene("TitleScene");
+    tw.Step();
+    ::SceneLoader::LoadLoaderScene(kQuickScene, [] { ::SceneLoader::LoadLoaderScene("TitleScene", nullptr); });
+    StepUntil([&] { return Active() == kQuickScene; }, 8.0f);
+    ASSERT_EQ(Active(), kQuickScene);
+    tw.Step(2);
+    EXPECT_TRUE(::SceneLoader::SceneLoading) << "the title is still to come";
+    StepUntil([&] { return Active() == "TitleScene" && !::SceneLoader::SceneLoading; }, 8.0f);
+    EXPECT_EQ(Active(), "TitleScene");
+    EXPECT_FALSE(::SceneLoader::SceneLoading);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/scene/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -290,6 +291,23 @@ TEST_F(PhoneSettings, SinglePageStoresVolumesBrightnessAndTheFrameRateChoice) {
     page = FindObjectOfType<SettingMobile>();
     EXPECT_EQ(page->fps, 60);
     EXPECT_FLOAT_EQ(page->slider_Brightness->value(), 0.8f);
+}
+
+TEST_F(PhoneSettings, ApplyFlashCutShortByClosingThePagePlaysAgainOnTheNextOpening) {
+    OpenSettings();
+    auto* page = FindObjectOfType<SettingMobile>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->img_Apply);
+    page->ApplyButton();
+    EXPECT_TRUE(page->img_Apply->gameObject()->activeSelf());
+    page->gameObject()->SetActive(false);  // closed during the flash
+    page->gameObject()->SetActive(true);
+    EXPECT_FALSE(page->img_Apply->gameObject()->activeSelf());
+    page->ApplyButton();
+    EXPECT_TRUE(page->img_Apply->gameObject()->activeSelf()) << "the cut flash does not block the next";
+    tw.StepSeconds(0.5f);
+    EXPECT_FALSE(page->img_Apply->gameObject()->activeSelf());
+    EXPECT_FALSE(page->delay);
 }
 
 TEST_F(SettingsScreens, InGameMenuOpensThePanelOverTheFrozenGameAndCanLeaveForTheTitle) {
