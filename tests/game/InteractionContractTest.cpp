@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "core/LocalLanguageSetting.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/ui/Text.h"
 #include "flow/FlowEvents.h"
 #include "tests/game/PlayerFixture.h"
 
@@ -310,6 +312,44 @@ TEST(InteractionContract, AnActiveToGrabShowsItsPartsOnlyWhileHeld) {
     EXPECT_TRUE(flame->activeSelf());
     lantern->GrabOff(Vector3(1, 0, 0), Vector3::zero());
     EXPECT_FALSE(flame->activeSelf());
+}
+
+TEST(InteractionContract, PickingUpAPropShowsItsItemTextAsOftenAsItsRecordAllows) {
+    for (const char* kind : {"ThrowingObject", "ActiveToGrab"}) {
+        SCOPED_TRACE(kind);
+        TestWorld tw;
+        if (auto t = Resources::Load("Prefabs/HUD")) Instantiate(*t);
+        GameObject* go = tw.Create("Matches");
+        GameObject* hand = tw.Create("Hand");
+        InteractionObjects* prop = nullptr;
+        ItemShowText* text = nullptr;
+        if (std::string(kind) == "ThrowingObject") {
+            auto* p = go->AddComponent<ThrowingObject>();
+            text = &p->itemShowText;
+            prop = p;
+        } else {
+            auto* p = go->AddComponent<ActiveToGrab>();
+            text = &p->itemShowText;
+            prop = p;
+        }
+        text->table = "Tip";
+        text->key = "GateCandleHint";
+        tw.Step();
+        CustomUI::TopUI* top = CustomUI::UI::topUI.get();
+        ASSERT_NE(top, nullptr);
+        EXPECT_FALSE(top->noticeRunning());
+
+        ASSERT_TRUE(prop->GrabOn(hand->transform()));
+        EXPECT_TRUE(top->noticeRunning());
+        EXPECT_EQ(top->notice_text->text, "[" + LocalLanguageSetting::Instance().GetLocalText("Tip", "GateCandleHint") + "]");
+
+        // Once only (the record's default): the second pick-up is silent.
+        prop->GrabOff(Vector3(1, 0, 0), Vector3::zero());
+        tw.StepSeconds(10.0f);  // the notice and its fades are over
+        ASSERT_FALSE(top->noticeRunning());
+        ASSERT_TRUE(prop->GrabOn(hand->transform()));
+        EXPECT_FALSE(top->noticeRunning());
+    }
 }
 
 TEST(InteractionContract, LandingsAreNoisesOnlyAfterTheQuietStartAndNeverOffThePlayer) {
