@@ -175,6 +175,48 @@ TEST(InteractionContract, OnlyFixturesAndInertObjectsRefuseTheGrab) {
     }
 }
 
+TEST(InteractionContract, TheCursorMarksAFixtureUsableOnlyWhileTheItemItNeedsIsHeld) {
+    struct Case {
+        const char* target;
+        bool usableEmptyHanded, usableWithTheCrate;
+    };
+    for (const Case& c : {Case{"Self", true, true}, Case{"Crate", false, true}, Case{"Key", false, false}}) {
+        SCOPED_TRACE(c.target);
+        PlayerHouse h;
+        Probe* fixture = AddProbe(h, kAtEyeLevel, InteractionType::Expand);
+        fixture->TargetObjectName = c.target;
+        h.tw.Step(5);
+        ASSERT_EQ(h.fpc->aimedObject(), fixture);
+        EXPECT_EQ(CustomUI::UI::activityUI->cursorExpand(), c.usableEmptyHanded);
+        PickUpTheCrate(h);
+        ASSERT_EQ(h.fpc->aimedObject(), fixture);
+        EXPECT_EQ(CustomUI::UI::activityUI->cursorExpand(), c.usableWithTheCrate);
+    }
+}
+
+TEST(InteractionContract, WithTheCameraRaisedTheGrabTakesAPictureOrSaysToLowerIt) {
+    PlayerHouse h;
+    int flashes = 0;
+    h.hub->Action_CameraFlash.Add([&flashes] { ++flashes; });
+    h.Tap("V");
+    ASSERT_TRUE(h.player->cameraEquipState);
+
+    h.Aim(kDownAtTheCrate);
+    h.tw.StepSeconds(0.4f);  // raising the camera empties the hand, which starts the grab cool-down
+    ASSERT_EQ(h.fpc->aimedObject(), h.crate);
+    h.Click(MouseButton::Left);
+    EXPECT_EQ(h.fpc->heldObject(), nullptr);  // not picked up through the viewfinder
+    EXPECT_EQ(flashes, 0);
+    EXPECT_EQ(CustomUI::UI::topUI->notice_text->text,
+              "[" + LocalLanguageSetting::Instance().GetLocalText("Tip", "WithoutCamera") + "]");
+
+    h.Aim(-60.0f);  // up at nothing
+    h.tw.StepSeconds(0.4f);
+    ASSERT_EQ(h.fpc->aimedObject(), nullptr);
+    h.Click(MouseButton::Left);
+    EXPECT_EQ(flashes, 1);
+}
+
 // --- the operations themselves, without a player ---
 
 namespace {
@@ -357,19 +399,24 @@ TEST(InteractionContract, LandingsAreNoisesOnlyAfterTheQuietStartAndNeverOffTheP
     // heard by the ghost a metre away.
     struct Case {
         const char* kind;
-        float quiet;
+        bool heardAfterOneSecond;  // a landing between 1 s and 1.5 s after load
     };
-    for (const Case& c : {Case{"ThrowingObject", 1.0f}, Case{"ObjectCollsion", 1.5f}}) {
+    for (const Case& c : {Case{"ThrowingObject", true}, Case{"ObjectCollsion", false}}) {
         SCOPED_TRACE(c.kind);
         Room r;
         GameObject* go = r.Prop("Prop", Vector3(0, 0.5f, 0));
         if (std::string(c.kind) == "ThrowingObject") go->AddComponent<ThrowingObject>();
         else go->AddComponent<ObjectCollsion>();
         r.ghost->transform()->SetPosition(Vector3(1, 0, 0));
-        EXPECT_FALSE(r.Heard(c.quiet - 0.1f));  // it landed at load
-        r.tw.StepSeconds(0.2f);
-        go->transform()->SetPosition(Vector3(0, 0.5f, 0));
-        go->GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
+        auto drop = [go] {  // lands about 0.27 s later
+            go->transform()->SetPosition(Vector3(0, 0.5f, 0));
+            go->GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
+        };
+        EXPECT_FALSE(r.Heard(1.0f));  // it landed at load
+        drop();
+        EXPECT_EQ(r.Heard(0.4f), c.heardAfterOneSecond);
+        r.tw.StepSeconds(0.3f);
+        drop();
         EXPECT_TRUE(r.Heard(1.0f));
         EXPECT_TRUE(go->GetComponent<AudioSource>()->isPlaying());
     }
