@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/scene/World.h"
 #include "player/FirstPersonController.h"
 #include "player/PlayerEvent.h"
@@ -91,6 +92,61 @@ void BM_AimAndInteract(benchmark::State& state) {
     state.counters["aimedShare"] = static_cast<double>(aimed) / static_cast<double>(frame);
 }
 BENCHMARK(BM_AimAndInteract)->Unit(benchmark::kMicrosecond);
+
+// ---- idle objects ---------------------------------------------------------------------
+
+// Interactive objects that only lie about (nothing aims at or uses them), 0.8 m apart on a
+// floor beside the house, cycling through the templates listed here.
+constexpr const char* kIdleTemplates[] = {"Prefabs/PickupCamera", "Prefabs/PickupFlashlight", "Prefabs/PickupGhostMeter",
+                                          "Prefabs/PickupCrystalBall"};
+
+GameObject* BuildIdleObjects(int count) {
+    GameObject* root = GameObject::Create("IdleObjects");
+    GameObject* floor = GameObject::Create("IdleFloor");
+    floor->transform()->SetParent(root->transform(), false);
+    floor->transform()->SetPosition(Vector3(40, -0.5f, 10));
+    floor->AddComponent<BoxCollider>()->SetSize(Vector3(30, 1, 30));
+    std::vector<std::shared_ptr<Template>> templates;
+    for (const char* path : kIdleTemplates)
+        if (auto t = Resources::Load(path)) templates.push_back(t);
+    if (templates.empty()) return root;
+    for (int i = 0; i < count; ++i) {
+        GameObject* go = Instantiate(*templates[static_cast<size_t>(i) % templates.size()], root->transform());
+        go->transform()->SetPosition(Vector3(30.0f + 0.8f * static_cast<float>(i % 25), 0.0f, 2.0f + 0.8f * static_cast<float>(i / 25)));
+    }
+    return root;
+}
+
+// A whole frame of the house (every behaviour, physics, the player) while the player strafes
+// back and forth across the hall, with `range(0)` idle objects in the scene: the difference
+// between the runs with 0 and with 500 is what those objects cost a frame.
+void BM_DoorsIdle(benchmark::State& state) {
+    House& h = H();
+    const int count = static_cast<int>(state.range(0));
+    GameObject* idle = BuildIdleObjects(count);
+    h.fpc->SetPosition(Vector3(4.0f, 0.05f, 3.2f));
+    h.fpc->SetCameraView(Vector2(0.0f, 0.0f));
+    h.input->KeyUp("W");
+    h.world->Run(10);  // the new objects have started
+    bool east = true;
+    int turns = 0;
+    h.input->KeyDown("D");
+    for (auto _ : state) {
+        const float x = h.fpc->transform()->position().x;
+        if (east ? x > 6.5f : x < 1.5f) {
+            h.input->KeyUp(east ? "D" : "A");
+            east = !east;
+            ++turns;
+            h.input->KeyDown(east ? "D" : "A");
+        }
+        h.world->Step();
+    }
+    h.input->KeyUp(east ? "D" : "A");
+    state.counters["turns"] = turns;
+    Destroy(idle);
+    h.world->Run(2);
+}
+BENCHMARK(BM_DoorsIdle)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace exposure
