@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/LocalLanguageSetting.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Text.h"
 #include "flow/GameManager.h"
@@ -102,4 +103,15 @@ TEST(ContractDemo, EveryPickupInTheHallUnlocksItsPiece) {
         EXPECT_FALSE(pickup->gameObject()->activeSelf()) << pickup->NAME;
     }
     EXPECT_FALSE(gm->DontUseCamera || gm->DontUseFlashLight || gm->DontUseGhostMeter || gm->DontUseGhostBall);
+}
+
+TEST(ContractDemo, EveryLoosePropHasASoundForItsLandings) {
+    ContractHouse h;
+    const std::vector<ThrowingObject*> props = FindObjectsOfType<ThrowingObject>();
+    ASSERT_FALSE(props.empty());
+    for (ThrowingObject* prop : props) {
+        ASSERT_TRUE(prop->audioSource) << prop->NAME;
+        EXPECT_TRUE(prop->audioSource->clip) << prop->NAME;
+        EXPECT_FALSE(prop->audioSource->isPlaying()) << prop->NAME;  // quiet at load
+    }
 }
