@@ -156,6 +156,24 @@ TEST(InteractionContract, AHeldItemUsedWithNothingAimedIsLetGoOnlyWhenTheUseTook
     }
 }
 
+TEST(InteractionContract, WhatWasJustPickedUpIsNoLongerTheAimedObject) {
+    // Grab and use pressed together: the use goes to the item now in the hand, which is let go
+    // once used, not to the same object as if it still lay ahead.
+    PlayerHouse h;
+    h.crate->transform()->SetPosition(Vector3(15, 0.3f, 15));
+    Probe* item = AddProbe(h, kAtEyeLevel, InteractionType::Get, true);
+    item->accept = true;
+    h.tw.Step(5);
+    ASSERT_EQ(h.fpc->aimedObject(), item);
+    h.input.SetMouseButton(MouseButton::Left, true);
+    h.input.KeyDown("E");
+    h.tw.Step();
+    EXPECT_EQ(h.fpc->aimedObject(), nullptr);
+    EXPECT_EQ(item->calls, std::vector<std::string>{"Func()"});
+    EXPECT_EQ(h.fpc->heldObject(), nullptr);
+    EXPECT_FALSE(item->GRAB);
+}
+
 TEST(InteractionContract, OnlyFixturesAndInertObjectsRefuseTheGrab) {
     using K = InteractionType;
     const std::pair<K, bool> cases[] = {{K::Throwing, true}, {K::Get, true}, {K::Self, true}, {K::Continues, true},
