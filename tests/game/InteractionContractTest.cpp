@@ -212,6 +212,25 @@ TEST(InteractionContract, TheCursorMarksAFixtureUsableOnlyWhileTheItemItNeedsIsH
     }
 }
 
+TEST(InteractionContract, TheCursorSitsOnThePivotChildOrElseOnTheObject) {
+    for (bool pivot : {true, false}) {
+        SCOPED_TRACE(pivot ? "pivot" : "no pivot");
+        PlayerHouse h;
+        Probe* probe = AddProbe(h, kAtEyeLevel, InteractionType::Get);
+        if (pivot) h.tw.Create("Pivot", probe->gameObject())->transform()->SetLocalPosition(Vector3(0, 0.2f, -0.1f));
+        h.tw.Step(5);
+        ASSERT_EQ(h.fpc->aimedObject(), probe);
+        const Vector3 expected = kAtEyeLevel + (pivot ? Vector3(0, 0.2f, -0.1f) : Vector3::zero());
+        const Vector3 at = CustomUI::UI::activityUI->cursorPosition();
+        EXPECT_NEAR(at.y, expected.y, 1e-4f);
+        EXPECT_NEAR(at.z, expected.z, 1e-4f);
+
+        h.Aim(-60.0f);  // away: no aim, the cursor is hidden
+        h.tw.StepSeconds(0.2f);
+        EXPECT_EQ(CustomUI::UI::activityUI->cursorType(), -1);
+    }
+}
+
 TEST(InteractionContract, WithTheCameraRaisedTheGrabTakesAPictureOrSaysToLowerIt) {
     PlayerHouse h;
     int flashes = 0;
