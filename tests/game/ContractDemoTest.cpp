@@ -6,6 +6,7 @@
 #include "core/LocalLanguageSetting.h"
 #include "engine/audio/Audio.h"
 #include "engine/input/InputSystem.h"
+#include "engine/physics/Collider.h"
 #include "engine/ui/Text.h"
 #include "flow/GameManager.h"
 #include "player/FirstPersonController.h"
@@ -113,5 +114,21 @@ TEST(ContractDemo, EveryLoosePropHasASoundForItsLandings) {
         ASSERT_TRUE(prop->audioSource) << prop->NAME;
         EXPECT_TRUE(prop->audioSource->clip) << prop->NAME;
         EXPECT_FALSE(prop->audioSource->isPlaying()) << prop->NAME;  // quiet at load
+    }
+}
+
+TEST(ContractDemo, ThePlayerAimsAtObjectsOnBothObjectLayers) {
+    ContractHouse h;
+    ASSERT_NE(h.fpc, nullptr);
+    for (LayerType layer : {LayerType::Object, LayerType::ObjectNonCollsion}) {
+        SCOPED_TRACE(static_cast<int>(layer));
+        GameObject* go = h.tw.Create("Prop");
+        go->transform()->SetPosition(Vector3(4.0f, 1.0f, 2.5f));
+        go->AddComponent<BoxCollider>()->SetSize(Vector3(0.3f, 0.3f, 0.3f));
+        auto* prop = go->AddComponent<ThrowingObject>();
+        prop->MyLayer = layer;
+        h.Use(prop);  // aims at it from a metre away (checked there) and presses the use key
+        Destroy(go);
+        h.tw.Step();
     }
 }
