@@ -427,6 +427,7 @@ void FirstPersonController::Grab() {
             if (player && player->showVideo) player->ShowVideo(VideoType::None);
             if (aimed->GrabOn(GrabPoint.get())) {
                 _interactionGrabObject = aimed;
+                _interactionRay = nullptr;  // what is in the hand is never the aimed object
                 if (MobileControllerUI* touch = TouchControls()) touch->ClickStateSet(MobileClickState::Drop);
             }
         }

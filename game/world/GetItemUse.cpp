@@ -3,6 +3,8 @@
 #include "audio/AudioManager.h"
 #include "core/GameConfig.h"
 #include "core/LocalLanguageSetting.h"
+#include "core/RequiredReferences.h"
+#include "engine/core/Log.h"
 #include "flow/GameManager.h"
 #include "player/PlayerEvent.h"
 #include "puzzles/SafeBox.h"
@@ -28,6 +30,13 @@ void GetItemUse::Reflect(TypeBuilder<GetItemUse>& t) {
         .Field("mMeter", &GetItemUse::mMeter)
         .Field("mCrystal", &GetItemUse::mCrystal)
         .Field("showTip", &GetItemUse::showTip);
+}
+
+void GetItemUse::Init() {
+    ExpandObject::Init();
+    // Still usable (it leaves the world), but it would unlock nothing.
+    if (!mCamera && !mFlash && !mMeter && !mCrystal)
+        Log::Error("{0} (GetItemUse): none of 'mCamera', 'mFlash', 'mMeter', 'mCrystal' is set", ObjectPath(this));
 }
 
 bool GetItemUse::Func(const std::string&) {

@@ -18,4 +18,7 @@ public:
     bool Func(const std::string& name) override;
     void ItemActive();
     void Hide();
+
+protected:
+    void Init() override;
 };

@@ -126,7 +126,9 @@ void GetObject::Init() {
 // --- ActiveToGrab ---
 
 void ActiveToGrab::Reflect(TypeBuilder<ActiveToGrab>& t) {
-    t.Base<InteractionObjects>().Field("go_willActive", &ActiveToGrab::go_willActive);
+    t.Base<InteractionObjects>()
+        .Field("go_willActive", &ActiveToGrab::go_willActive)
+        .Field("itemShowText", &ActiveToGrab::itemShowText);
 }
 
 void ActiveToGrab::Init() {
@@ -140,6 +142,7 @@ void ActiveToGrab::ChildsActive(bool _bool) {
 }
 
 bool ActiveToGrab::GrabOn(Transform* parent) {
+    itemShowText.ShowText();
     ChildsActive(true);
     return InteractionObjects::GrabOn(parent);
 }
@@ -169,7 +172,14 @@ bool ExpandObject::IsInteract(const std::string& _targetName) const {
 // --- ThrowingObject ---
 
 void ThrowingObject::Reflect(TypeBuilder<ThrowingObject>& t) {
-    t.Base<InteractionObjects>().Field("distance", &ThrowingObject::distance);
+    t.Base<InteractionObjects>()
+        .Field("distance", &ThrowingObject::distance)
+        .Field("itemShowText", &ThrowingObject::itemShowText);
+}
+
+bool ThrowingObject::GrabOn(Transform* parent) {
+    itemShowText.ShowText();
+    return InteractionObjects::GrabOn(parent);
 }
 
 void ThrowingObject::Init() {

@@ -18,6 +18,7 @@
 #include "flow/EventManager.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
+#include "ui/ItemShowText.h"
 
 namespace exposure {
 class AudioClip;
@@ -120,6 +121,7 @@ class ActiveToGrab : public InteractionObjects {
 public:
     static void Reflect(exposure::TypeBuilder<ActiveToGrab>& t);
     std::vector<exposure::Ref<exposure::GameObject>> go_willActive;
+    ItemShowText itemShowText;  // shown when it is picked up
 
     bool GrabOn(exposure::Transform* parent) override;
     bool GrabOff(exposure::Vector3 position, exposure::Vector3 force) override;
@@ -136,7 +138,9 @@ public:
     exposure::Ref<exposure::AudioSource> audioSource;
     bool timeOut = false;
     float distance = 5.0f;  // m, reach of its impact noise
+    ItemShowText itemShowText;  // shown when it is picked up
 
+    bool GrabOn(exposure::Transform* parent) override;
     bool Func() override { return false; }
     void OnCollisionEnter(const exposure::Collision& collision) override;
     void TimeOut() { timeOut = false; }

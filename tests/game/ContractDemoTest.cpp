@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/LocalLanguageSetting.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/InputSystem.h"
+#include "engine/physics/Collider.h"
 #include "engine/ui/Text.h"
 #include "flow/GameManager.h"
 #include "player/FirstPersonController.h"
@@ -102,4 +104,31 @@ TEST(ContractDemo, EveryPickupInTheHallUnlocksItsPiece) {
         EXPECT_FALSE(pickup->gameObject()->activeSelf()) << pickup->NAME;
     }
     EXPECT_FALSE(gm->DontUseCamera || gm->DontUseFlashLight || gm->DontUseGhostMeter || gm->DontUseGhostBall);
+}
+
+TEST(ContractDemo, EveryLoosePropHasASoundForItsLandings) {
+    ContractHouse h;
+    const std::vector<ThrowingObject*> props = FindObjectsOfType<ThrowingObject>();
+    ASSERT_FALSE(props.empty());
+    for (ThrowingObject* prop : props) {
+        ASSERT_TRUE(prop->audioSource) << prop->NAME;
+        EXPECT_TRUE(prop->audioSource->clip) << prop->NAME;
+        EXPECT_FALSE(prop->audioSource->isPlaying()) << prop->NAME;  // quiet at load
+    }
+}
+
+TEST(ContractDemo, ThePlayerAimsAtObjectsOnBothObjectLayers) {
+    ContractHouse h;
+    ASSERT_NE(h.fpc, nullptr);
+    for (LayerType layer : {LayerType::Object, LayerType::ObjectNonCollsion}) {
+        SCOPED_TRACE(static_cast<int>(layer));
+        GameObject* go = h.tw.Create("Prop");
+        go->transform()->SetPosition(Vector3(4.0f, 1.0f, 2.5f));
+        go->AddComponent<BoxCollider>()->SetSize(Vector3(0.3f, 0.3f, 0.3f));
+        auto* prop = go->AddComponent<ThrowingObject>();
+        prop->MyLayer = layer;
+        h.Use(prop);  // aims at it from a metre away (checked there) and presses the use key
+        Destroy(go);
+        h.tw.Step();
+    }
 }

@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "core/LocalLanguageSetting.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/ui/Text.h"
 #include "flow/FlowEvents.h"
 #include "tests/game/PlayerFixture.h"
 
@@ -154,6 +156,24 @@ TEST(InteractionContract, AHeldItemUsedWithNothingAimedIsLetGoOnlyWhenTheUseTook
     }
 }
 
+TEST(InteractionContract, WhatWasJustPickedUpIsNoLongerTheAimedObject) {
+    // Grab and use pressed together: the use goes to the item now in the hand, which is let go
+    // once used, not to the same object as if it still lay ahead.
+    PlayerHouse h;
+    h.crate->transform()->SetPosition(Vector3(15, 0.3f, 15));
+    Probe* item = AddProbe(h, kAtEyeLevel, InteractionType::Get, true);
+    item->accept = true;
+    h.tw.Step(5);
+    ASSERT_EQ(h.fpc->aimedObject(), item);
+    h.input.SetMouseButton(MouseButton::Left, true);
+    h.input.KeyDown("E");
+    h.tw.Step();
+    EXPECT_EQ(h.fpc->aimedObject(), nullptr);
+    EXPECT_EQ(item->calls, std::vector<std::string>{"Func()"});
+    EXPECT_EQ(h.fpc->heldObject(), nullptr);
+    EXPECT_FALSE(item->GRAB);
+}
+
 TEST(InteractionContract, OnlyFixturesAndInertObjectsRefuseTheGrab) {
     using K = InteractionType;
     const std::pair<K, bool> cases[] = {{K::Throwing, true}, {K::Get, true}, {K::Self, true}, {K::Continues, true},
@@ -171,6 +191,67 @@ TEST(InteractionContract, OnlyFixturesAndInertObjectsRefuseTheGrab) {
         EXPECT_EQ(probe->Rigidbody->isKinematic(), grabbed);
         EXPECT_EQ(h.Effect("GrabItem")->isPlaying(), grabbed);
     }
+}
+
+TEST(InteractionContract, TheCursorMarksAFixtureUsableOnlyWhileTheItemItNeedsIsHeld) {
+    struct Case {
+        const char* target;
+        bool usableEmptyHanded, usableWithTheCrate;
+    };
+    for (const Case& c : {Case{"Self", true, true}, Case{"Crate", false, true}, Case{"Key", false, false}}) {
+        SCOPED_TRACE(c.target);
+        PlayerHouse h;
+        Probe* fixture = AddProbe(h, kAtEyeLevel, InteractionType::Expand);
+        fixture->TargetObjectName = c.target;
+        h.tw.Step(5);
+        ASSERT_EQ(h.fpc->aimedObject(), fixture);
+        EXPECT_EQ(CustomUI::UI::activityUI->cursorExpand(), c.usableEmptyHanded);
+        PickUpTheCrate(h);
+        ASSERT_EQ(h.fpc->aimedObject(), fixture);
+        EXPECT_EQ(CustomUI::UI::activityUI->cursorExpand(), c.usableWithTheCrate);
+    }
+}
+
+TEST(InteractionContract, TheCursorSitsOnThePivotChildOrElseOnTheObject) {
+    for (bool pivot : {true, false}) {
+        SCOPED_TRACE(pivot ? "pivot" : "no pivot");
+        PlayerHouse h;
+        Probe* probe = AddProbe(h, kAtEyeLevel, InteractionType::Get);
+        if (pivot) h.tw.Create("Pivot", probe->gameObject())->transform()->SetLocalPosition(Vector3(0, 0.2f, -0.1f));
+        h.tw.Step(5);
+        ASSERT_EQ(h.fpc->aimedObject(), probe);
+        const Vector3 expected = kAtEyeLevel + (pivot ? Vector3(0, 0.2f, -0.1f) : Vector3::zero());
+        const Vector3 at = CustomUI::UI::activityUI->cursorPosition();
+        EXPECT_NEAR(at.y, expected.y, 1e-4f);
+        EXPECT_NEAR(at.z, expected.z, 1e-4f);
+
+        h.Aim(-60.0f);  // away: no aim, the cursor is hidden
+        h.tw.StepSeconds(0.2f);
+        EXPECT_EQ(CustomUI::UI::activityUI->cursorType(), -1);
+    }
+}
+
+TEST(InteractionContract, WithTheCameraRaisedTheGrabTakesAPictureOrSaysToLowerIt) {
+    PlayerHouse h;
+    int flashes = 0;
+    h.hub->Action_CameraFlash.Add([&flashes] { ++flashes; });
+    h.Tap("V");
+    ASSERT_TRUE(h.player->cameraEquipState);
+
+    h.Aim(kDownAtTheCrate);
+    h.tw.StepSeconds(0.4f);  // raising the camera empties the hand, which starts the grab cool-down
+    ASSERT_EQ(h.fpc->aimedObject(), h.crate);
+    h.Click(MouseButton::Left);
+    EXPECT_EQ(h.fpc->heldObject(), nullptr);  // not picked up through the viewfinder
+    EXPECT_EQ(flashes, 0);
+    EXPECT_EQ(CustomUI::UI::topUI->notice_text->text,
+              "[" + LocalLanguageSetting::Instance().GetLocalText("Tip", "WithoutCamera") + "]");
+
+    h.Aim(-60.0f);  // up at nothing
+    h.tw.StepSeconds(0.4f);
+    ASSERT_EQ(h.fpc->aimedObject(), nullptr);
+    h.Click(MouseButton::Left);
+    EXPECT_EQ(flashes, 1);
 }
 
 // --- the operations themselves, without a player ---
@@ -312,24 +393,67 @@ TEST(InteractionContract, AnActiveToGrabShowsItsPartsOnlyWhileHeld) {
     EXPECT_FALSE(flame->activeSelf());
 }
 
+TEST(InteractionContract, PickingUpAPropShowsItsItemTextAsOftenAsItsRecordAllows) {
+    for (const char* kind : {"ThrowingObject", "ActiveToGrab"}) {
+        SCOPED_TRACE(kind);
+        TestWorld tw;
+        if (auto t = Resources::Load("Prefabs/HUD")) Instantiate(*t);
+        GameObject* go = tw.Create("Matches");
+        GameObject* hand = tw.Create("Hand");
+        InteractionObjects* prop = nullptr;
+        ItemShowText* text = nullptr;
+        if (std::string(kind) == "ThrowingObject") {
+            auto* p = go->AddComponent<ThrowingObject>();
+            text = &p->itemShowText;
+            prop = p;
+        } else {
+            auto* p = go->AddComponent<ActiveToGrab>();
+            text = &p->itemShowText;
+            prop = p;
+        }
+        text->table = "Tip";
+        text->key = "GateCandleHint";
+        tw.Step();
+        CustomUI::TopUI* top = CustomUI::UI::topUI.get();
+        ASSERT_NE(top, nullptr);
+        EXPECT_FALSE(top->noticeRunning());
+
+        ASSERT_TRUE(prop->GrabOn(hand->transform()));
+        EXPECT_TRUE(top->noticeRunning());
+        EXPECT_EQ(top->notice_text->text, "[" + LocalLanguageSetting::Instance().GetLocalText("Tip", "GateCandleHint") + "]");
+
+        // Once only (the record's default): the second pick-up is silent.
+        prop->GrabOff(Vector3(1, 0, 0), Vector3::zero());
+        tw.StepSeconds(10.0f);  // the notice and its fades are over
+        ASSERT_FALSE(top->noticeRunning());
+        ASSERT_TRUE(prop->GrabOn(hand->transform()));
+        EXPECT_FALSE(top->noticeRunning());
+    }
+}
+
 TEST(InteractionContract, LandingsAreNoisesOnlyAfterTheQuietStartAndNeverOffThePlayer) {
     // A thrown prop is quiet for its first second, a colliding one for 1.5 s; later drops are
     // heard by the ghost a metre away.
     struct Case {
         const char* kind;
-        float quiet;
+        bool heardAfterOneSecond;  // a landing between 1 s and 1.5 s after load
     };
-    for (const Case& c : {Case{"ThrowingObject", 1.0f}, Case{"ObjectCollsion", 1.5f}}) {
+    for (const Case& c : {Case{"ThrowingObject", true}, Case{"ObjectCollsion", false}}) {
         SCOPED_TRACE(c.kind);
         Room r;
         GameObject* go = r.Prop("Prop", Vector3(0, 0.5f, 0));
         if (std::string(c.kind) == "ThrowingObject") go->AddComponent<ThrowingObject>();
         else go->AddComponent<ObjectCollsion>();
         r.ghost->transform()->SetPosition(Vector3(1, 0, 0));
-        EXPECT_FALSE(r.Heard(c.quiet - 0.1f));  // it landed at load
-        r.tw.StepSeconds(0.2f);
-        go->transform()->SetPosition(Vector3(0, 0.5f, 0));
-        go->GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
+        auto drop = [go] {  // lands about 0.27 s later
+            go->transform()->SetPosition(Vector3(0, 0.5f, 0));
+            go->GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
+        };
+        EXPECT_FALSE(r.Heard(1.0f));  // it landed at load
+        drop();
+        EXPECT_EQ(r.Heard(0.4f), c.heardAfterOneSecond);
+        r.tw.StepSeconds(0.3f);
+        drop();
         EXPECT_TRUE(r.Heard(1.0f));
         EXPECT_TRUE(go->GetComponent<AudioSource>()->isPlaying());
     }

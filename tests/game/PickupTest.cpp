@@ -126,3 +126,13 @@ TEST(EquipmentPickups, APickupWhoseStepIsNotDueRefusesShowsTheHintAndStays) {
     EXPECT_EQ(r.Locked(), "1100");
     EXPECT_FALSE(r.pickup->gameObject()->activeSelf());
 }
+
+TEST(EquipmentPickups, APickupThatUnlocksNothingIsReportedAtLoad) {
+    TestWorld tw;
+    tw.Add<GetItemUse>("BarePickup");
+    auto* camera = tw.Add<GetItemUse>("CameraPickup");
+    camera->mCamera = true;
+    tw.Step();
+    EXPECT_TRUE(tw.log().Contains("BarePickup (GetItemUse): none of 'mCamera', 'mFlash', 'mMeter', 'mCrystal' is set"));
+    EXPECT_FALSE(tw.log().Contains("CameraPickup (GetItemUse)"));
+}
