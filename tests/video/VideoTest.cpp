@@ -303,7 +303,13 @@ TEST_F(VideoTest, SceneAuthoredPlayerPlaysOnAwakeOntoItsTargetImage) {
     vp->gameObject()->SetActive(true);
     tw.Step();
     EXPECT_EQ(vp->frame(), 0);
+    // A scene change while it plays takes the player, its worker and its screen away together.
+    tw.LoadSceneText(R"({"objects": [{"name": "Next", "components": [{"type": "Image"}]}]})", "Next");
+    tw.Step(2);
+    EXPECT_EQ(GameObject::Find("Player"), nullptr);
+    EXPECT_EQ(tw.log().CountLevel(LogLevel::Error), 0);
 }
+
 
 TEST_F(VideoTest, MissingClipIsAnErrorNamingTheFileAndShowsTheStill) {
     TestWorld tw(AtClipRate());
@@ -344,7 +350,8 @@ TEST_F(VideoTest, PathsThatLeaveTheContentFolderAreRefused) {
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     // A good clip is found under either case of the first folder.
     WriteClip(Clip("Good"), 2);
-    EXPECT_EQ(VideoClip::Locate("Video/Good", error), fs::canonical(Clip("Good")));
+    for (const char* path : {"Video/Good", "video/Good", "VIDEO/Good"})
+        EXPECT_EQ(VideoClip::Locate(path, error), fs::canonical(Clip("Good"))) << path << ": " << error;
 }
 
 // Truncated, emptied and overwritten clips: each one is an error that names the file, the
