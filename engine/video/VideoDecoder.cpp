@@ -165,7 +165,8 @@ bool VideoDecoder::Next(VideoFrame& out, std::string& error) {
             sws_scale(s.scale, f.data, f.linesize, 0, f.height, dst, dstStride);
             int64_t pts = f.best_effort_timestamp != AV_NOPTS_VALUE ? f.best_effort_timestamp : f.pts;
             double step = 1.0 / s.fps;
-            out.time = pts != AV_NOPTS_VALUE ? static_cast<double>(pts - s.startPts) * av_q2d(s.timeBase)
+            // In doubles: a damaged file may give any 64-bit time, and their difference could overflow.
+            out.time = pts != AV_NOPTS_VALUE ? (static_cast<double>(pts) - static_cast<double>(s.startPts)) * av_q2d(s.timeBase)
                                              : static_cast<double>(s.decoded) * step;
             out.duration = step;
             // A time past the clip's end would hold the picture before it for as long.

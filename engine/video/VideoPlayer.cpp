@@ -157,6 +157,7 @@ void VideoPlayer::Halt() {
     if (_worker) {
         _worker->Halt();
         _worker.reset();
+        ++_workers;
     }
 }
 
@@ -217,7 +218,8 @@ void VideoPlayer::Stop() {
 }
 
 void VideoPlayer::Fail(const std::string& message) {
-    std::string what = clip ? "video '" + clip->path + "': " : "video: ";
+    // The clip that plays: `clip` may already hold the next one.
+    std::string what = _playingClip ? "video '" + _playingClip->path + "': " : "video: ";
     // The clip's own messages already name it.
     _lastError = message.rfind("video clip '", 0) == 0 ? message : what + message;
     Log::Error("{} ({})", _lastError, gameObject() ? gameObject()->name() : std::string("no object"));
@@ -242,7 +244,7 @@ void VideoPlayer::ShowStill() {
 void VideoPlayer::ShowFrame(VideoFrame& f) {
     if (!_frameSprite || _frameSprite->width != f.width || _frameSprite->height != f.height) {
         _frameSprite = Sprite::FromPixels(f.width, f.height, {});
-        if (clip) _frameSprite->path = clip->path;
+        if (_playingClip) _frameSprite->path = _playingClip->path;
     }
     // The frame's buffer becomes the texture's and the old one goes back to the worker.
     _frameSprite->texture->rgba.swap(f.rgba);
@@ -263,6 +265,7 @@ void VideoPlayer::Advance(double dt) {
     if (_shown >= 0) _clock += dt;
     const bool wait = World::Current() && World::Current()->options().headless;
     Worker& w = *_worker;
+    const uint64_t run = _workers;
     for (;;) {
         Worker::Item item;
         {
@@ -274,7 +277,7 @@ void VideoPlayer::Advance(double dt) {
                 // when the worker is behind: first picture, or the clock ran past the last one.
                 if (_shown >= 0 && _clock + kDueSlack < _shownEnd) return;
                 if (!w.ready.wait_for(lock, kHeadlessWait, [&] { return !w.queue.empty() || w.done; })) {
-                    Log::Warning("video '{}': the decoder is late", clip ? clip->path : std::string());
+                    Log::Warning("video '{}': the decoder is late", _playingClip ? _playingClip->path : std::string());
                     return;
                 }
                 continue;
@@ -310,6 +313,12 @@ void VideoPlayer::Advance(double dt) {
                     _shownEnd = 0;
                     loopPointReached.Invoke(this);
                     if (!_playing || !_worker) return;  // stopped by a handler
+                    // A handler that played afresh (or another clip) ended this worker; the new
+                    // one's first picture shows now, as after any Play.
+                    if (_workers != run) {
+                        Advance(0);
+                        return;
+                    }
                 } else {
                     _playing = false;
                     Halt();

@@ -94,6 +94,7 @@ private:
     void Halt();
 
     std::unique_ptr<Worker> _worker;
+    uint64_t _workers = 0;  // workers ended so far: a handler may end the one a loop holds
     std::shared_ptr<Sprite> _frameSprite;
     std::shared_ptr<Sprite> _dark;
     std::shared_ptr<VideoClip> _playingClip;

@@ -178,6 +178,43 @@ TEST_F(VideoTest, LoopingStartsOverAndRaisesTheEndEveryLap) {
     EXPECT_FALSE(vp->isPlaying());
 }
 
+// The end event's handlers may restart the player or hand it another clip (the camera's
+// screen does when the player switches detectors): the lap that raised it must not go on with
+// the worker it had.
+TEST_F(VideoTest, EndHandlerMayRestartOrSwitchTheClip) {
+    WriteClip(Clip("First"));
+    WriteClip(Clip("Second"), 4);
+    TestWorld tw(AtClipRate());
+    VideoPlayer* vp = Screen(tw, "First");
+    vp->isLooping = true;
+    std::string error;
+    auto second = VideoClip::Load("Video/Second", error);
+    int ends = 0;
+    vp->loopPointReached.Add([&](VideoPlayer* p) {
+        ++ends;
+        if (ends == 1) {
+            p->Stop();
+            p->Play();  // the same clip, afresh
+        } else if (ends == 2) {
+            p->clip = second;
+            p->Play();
+        }
+    });
+    vp->Play();
+    tw.Step(kFrames + 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(vp->isPlaying());
+    EXPECT_EQ(vp->frame(), 0);
+    tw.Step(kFrames);
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(vp->frame(), 0);
+    EXPECT_NEAR(vp->length(), 4.0 / kFps, 0.001);
+    tw.Step(3);
+    EXPECT_EQ(vp->frame(), 3);
+    EXPECT_NEAR(ShownGrey(vp), GreyOf(3), 4);
+    EXPECT_EQ(tw.log().CountLevel(LogLevel::Error), 0);
+}
+
 TEST_F(VideoTest, RealTimeClockPlaysWhileTheGameIsFrozenAndGameTimeWaits) {
     WriteClip(Clip("Frozen"));
     TestWorld tw(AtClipRate());
@@ -266,7 +303,13 @@ TEST_F(VideoTest, SceneAuthoredPlayerPlaysOnAwakeOntoItsTargetImage) {
     vp->gameObject()->SetActive(true);
     tw.Step();
     EXPECT_EQ(vp->frame(), 0);
+    // A scene change while it plays takes the player, its worker and its screen away together.
+    tw.LoadSceneText(R"({"objects": [{"name": "Next", "components": [{"type": "Image"}]}]})", "Next");
+    tw.Step(2);
+    EXPECT_EQ(GameObject::Find("Player"), nullptr);
+    EXPECT_EQ(tw.log().CountLevel(LogLevel::Error), 0);
 }
+
 
 TEST_F(VideoTest, MissingClipIsAnErrorNamingTheFileAndShowsTheStill) {
     TestWorld tw(AtClipRate());
@@ -307,7 +350,8 @@ TEST_F(VideoTest, PathsThatLeaveTheContentFolderAreRefused) {
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     // A good clip is found under either case of the first folder.
     WriteClip(Clip("Good"), 2);
-    EXPECT_EQ(VideoClip::Locate("Video/Good", error), fs::canonical(Clip("Good")));
+    for (const char* path : {"Video/Good", "video/Good", "VIDEO/Good"})
+        EXPECT_EQ(VideoClip::Locate(path, error), fs::canonical(Clip("Good"))) << path << ": " << error;
 }
 
 // Truncated, emptied and overwritten clips: each one is an error that names the file, the
