@@ -16,6 +16,23 @@ using ActionHandle = uint64_t;
 template <typename... Args>
 class Action {
 public:
+    Action() = default;
+    // A copy takes the handlers, never the state of an invoke running on the original.
+    Action(const Action& o) : _entries(o._entries), _nextId(o._nextId), _dirty(o._dirty) {}
+    Action& operator=(const Action& o) {
+        if (this != &o) {
+            _entries = o._entries;
+            _nextId = o._nextId;
+            _dirty = o._dirty;
+        }
+        return *this;
+    }
+    // A handler may destroy the object that holds this action (an end event whose handler
+    // destroys its player): the invokes running on it stop at once instead of reading it.
+    ~Action() {
+        for (Invoking* f = _invoking; f; f = f->outer) f->destroyed = true;
+    }
+
     // An unowned handler; remove it with the returned handle.
     ActionHandle Add(std::function<void(Args...)> fn) { return Push(nullptr, std::move(fn), {}); }
     // A handler owned by `owner`: dropped when the owner is destroyed.
@@ -63,9 +80,21 @@ public:
     // Handlers added during an invoke run from the next invoke on; handlers removed during
     // an invoke are not called.
     void Invoke(Args... args) {
-        ++_depth;
+        struct Scope {
+            Action& action;
+            Invoking frame;
+            explicit Scope(Action& a) : action(a), frame{a._invoking} {
+                action._invoking = &frame;
+                ++action._depth;
+            }
+            ~Scope() {
+                if (frame.destroyed) return;
+                action._invoking = frame.outer;
+                if (--action._depth == 0 && action._dirty) action.Compact();
+            }
+        } scope(*this);
         size_t n = _entries.size();
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && i < _entries.size(); ++i) {
             Entry& e = _entries[i];
             if (!e.fn) continue;
             if (e.owned && !e.owner) {
@@ -74,8 +103,8 @@ public:
             }
             auto fn = e.fn;  // the handler may remove itself
             fn(args...);
+            if (scope.frame.destroyed) return;
         }
-        if (--_depth == 0 && _dirty) Compact();
     }
     void operator()(Args... args) { Invoke(args...); }
 
@@ -127,10 +156,15 @@ private:
         std::erase_if(_entries, [](const Entry& e) { return !e.fn; });
         _dirty = false;
     }
+    struct Invoking {
+        Invoking* outer = nullptr;
+        bool destroyed = false;
+    };
     std::vector<Entry> _entries;
     ActionHandle _nextId = 0;
     int _depth = 0;
     bool _dirty = false;
+    Invoking* _invoking = nullptr;  // the innermost invoke running, chained outwards
 };
 
 }  // namespace exposure

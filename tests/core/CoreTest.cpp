@@ -223,3 +223,37 @@ TEST(Action, ClearAndRemoveAllDropEveryHandler) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(a.empty());
 }
+
+// An end event whose handler destroys the object that holds the event: the invoke (and the one
+// it runs inside) stops without reading the freed action; a copy never inherits a running invoke.
+TEST(Action, AHandlerMayDestroyTheActionItRunsFrom) {
+    struct Holder {
+        Action<int> ended;
+    };
+    auto holder = std::make_unique<Holder>();
+    int after = 0, nested = 0;
+    holder->ended.Add([&](int depth) {
+        if (depth == 0) {
+            holder->ended.Invoke(1);  // re-entrant: the inner invoke destroys the holder
+            ++nested;                 // still runs: this handler's own frame is intact
+        } else {
+            holder.reset();
+        }
+    });
+    holder->ended.Add([&](int) { ++after; });
+    holder->ended.Invoke(0);
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(after, 0) << "no handler runs once the action is gone";
+
+    Action<> original;
+    int calls = 0;
+    Action<> copy;
+    original.Add([&] {
+        copy = original;  // copied mid-invoke
+        ++calls;
+    });
+    original.Invoke();
+    copy.Invoke();
+    EXPECT_EQ(calls, 2);
+}
