@@ -89,6 +89,40 @@ TEST(Physics, ASleepingPropKeepsItsContactWithoutStayEvents) {
     EXPECT_EQ(rec->collisionExit, 1);
 }
 
+// Colliders without a body are moved by code (doors, drawers) or switched off (a door's leaf
+// while it swings, a lock's chain when it goes): a prop asleep against one wakes, so it is
+// pushed aside rather than passed through, and falls when what held it up is gone.
+TEST(Physics, ASleepingPropWakesWhenABodilessColliderMovesIntoItOrLeavesFromUnderIt) {
+    struct Case {
+        const char* name;
+        bool removeShelf;
+    };
+    for (const Case& c : {Case{"a leaf swings into it", false}, Case{"its shelf is switched off", true}}) {
+        SCOPED_TRACE(c.name);
+        TestWorld tw;
+        Floor(tw);
+        auto* shelf = Box(tw, "Shelf", {0, 0.5f, 0}, {1, 0.1f, 1});
+        auto* leaf = Box(tw, "Leaf", {1.2f, 1.0f, 0}, {0.05f, 1.0f, 1.0f});
+        auto* prop = Box(tw, "Prop", {0, 0.7f, 0}, {0.3f, 0.3f, 0.3f});
+        auto* rb = prop->gameObject()->AddComponent<Rigidbody>();
+        tw.StepSeconds(4.0f);
+        ASSERT_TRUE(rb->IsSleeping());
+        const Vector3 rest = prop->transform()->position();
+        if (c.removeShelf) {
+            shelf->SetEnabled(false);
+        } else {
+            for (int i = 0; i < 30; ++i) {  // the leaf sweeps across the shelf by code
+                leaf->transform()->SetPosition(leaf->transform()->position() + Vector3(-0.04f, 0, 0));
+                tw.Step();
+            }
+        }
+        tw.StepSeconds(0.5f);
+        EXPECT_FALSE(rb->IsSleeping() && prop->transform()->position() == rest) << "woken";
+        if (c.removeShelf) EXPECT_LT(prop->transform()->position().y, 0.3f) << "fell to the floor";
+        else EXPECT_LT(prop->transform()->position().x, leaf->transform()->position().x - 0.1f) << "pushed ahead of the leaf";
+    }
+}
+
 TEST(Physics, ImpulseAndKinematicSwitch) {
     TestWorld tw;
     auto* prop = Box(tw, "Prop", {0, 10, 0}, {0.5f, 0.5f, 0.5f});
