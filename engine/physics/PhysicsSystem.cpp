@@ -408,6 +408,8 @@ void PhysicsSystem::AddToWorld(ColliderProxy* p) {
     o->setInterpolationWorldTransform(pose);
     _world->addCollisionObject(o, LayerBit(p->layer), MatrixMaskOf(p->layer));
     p->inWorld = true;
+    // Switched on through a prop at rest (a door's leaf back at the end of its swing).
+    if (p->kind == Kind::Static && !p->trigger) WakeBodiesAround(*_world, *o);
 }
 
 void PhysicsSystem::RebuildBody(BodyProxy* b) {

@@ -93,11 +93,13 @@ TEST(Physics, ASleepingPropKeepsItsContactWithoutStayEvents) {
 // while it swings, a lock's chain when it goes): a prop asleep against one wakes, so it is
 // pushed aside rather than passed through, and falls when what held it up is gone.
 TEST(Physics, ASleepingPropWakesWhenABodilessColliderMovesIntoItOrLeavesFromUnderIt) {
+    enum class Way { LeafSwings, ShelfOff, LeafOnThroughIt };
     struct Case {
         const char* name;
-        bool removeShelf;
+        Way way;
     };
-    for (const Case& c : {Case{"a leaf swings into it", false}, Case{"its shelf is switched off", true}}) {
+    for (const Case& c : {Case{"a leaf swings into it", Way::LeafSwings}, Case{"its shelf is switched off", Way::ShelfOff},
+                          Case{"a leaf is switched on through it", Way::LeafOnThroughIt}}) {
         SCOPED_TRACE(c.name);
         TestWorld tw;
         Floor(tw);
@@ -108,18 +110,23 @@ TEST(Physics, ASleepingPropWakesWhenABodilessColliderMovesIntoItOrLeavesFromUnde
         tw.StepSeconds(4.0f);
         ASSERT_TRUE(rb->IsSleeping());
         const Vector3 rest = prop->transform()->position();
-        if (c.removeShelf) {
+        if (c.way == Way::ShelfOff) {
             shelf->SetEnabled(false);
-        } else {
+        } else if (c.way == Way::LeafSwings) {
             for (int i = 0; i < 30; ++i) {  // the leaf sweeps across the shelf by code
                 leaf->transform()->SetPosition(leaf->transform()->position() + Vector3(-0.04f, 0, 0));
                 tw.Step();
             }
+        } else {
+            leaf->SetEnabled(false);
+            leaf->transform()->SetPosition(Vector3(0.1f, 1.0f, 0));  // through the prop's side
+            tw.Step();
+            leaf->SetEnabled(true);
         }
         tw.StepSeconds(0.5f);
         EXPECT_FALSE(rb->IsSleeping() && prop->transform()->position() == rest) << "woken";
-        if (c.removeShelf) EXPECT_LT(prop->transform()->position().y, 0.3f) << "fell to the floor";
-        else EXPECT_LT(prop->transform()->position().x, leaf->transform()->position().x - 0.1f) << "pushed ahead of the leaf";
+        if (c.way == Way::ShelfOff) EXPECT_LT(prop->transform()->position().y, 0.3f) << "fell to the floor";
+        else EXPECT_LT(prop->transform()->position().x, leaf->transform()->position().x - 0.1f) << "pushed out of the leaf's way";
     }
 }
 
