@@ -149,6 +149,9 @@ void Door::Func(float v) {
         const float yaw = s < 0 ? defaultY - maxY + kStopShortDegrees : maxY + defaultY - kStopShortDegrees;
         t->SetRotation(Quaternion::Euler(0, yaw, 0));
     }
+    // A motion cut short by the hand leaves the leaf without its solid collider; held by hand
+    // it is solid again as soon as the player is clear of it.
+    if (collider_Default && !collider_Default->enabled() && !checkPlayerCollsion) collider_Default->SetEnabled(true);
 }
 
 // ---- in one motion --------------------------------------------------------------------

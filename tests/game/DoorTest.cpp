@@ -124,6 +124,29 @@ TEST(Door, UseDuringAMotionNeverRestartsItAndAlmostClosedCountsAsClosed) {
     EXPECT_TRUE(door->IsClosed());
 }
 
+// The wheel takes a door out of its motion where it is; the leaf, without its solid collider
+// while it swung, is solid again unless the player stands in it.
+TEST(Door, TheWheelDuringAMotionTakesTheDoorInHandAndTheLeafIsSolidAgain) {
+    DoorHouse h;
+    Door* door = BuildDoor(h.tw, Vector3(-0.45f, 0, 1.5f), 0.0f, true);
+    h.tw.Step(2);
+    ASSERT_TRUE(door->Func());
+    h.tw.StepSeconds(0.2f);
+    ASSERT_FALSE(door->collider_Default->enabled());
+    door->Func(0.1f);
+    EXPECT_FALSE(door->OpenCroutine.IsRunning());
+    EXPECT_TRUE(door->collider_Default->enabled());
+    const float yaw = h.Yaw(door);
+    h.tw.StepSeconds(0.5f);
+    EXPECT_NEAR(h.Yaw(door), yaw, 1e-3f) << "the opening does not go on";
+
+    ASSERT_TRUE(door->Func());  // closing
+    h.tw.Step(3);
+    door->checkPlayerCollsion = true;
+    door->Func(0.1f);
+    EXPECT_FALSE(door->collider_Default->enabled()) << "not solid round the player";
+}
+
 // The wheel swings the door by hand, 250 degrees a second per unit, away from the player for a
 // turn up, and stops a degree short of the opening angle.
 TEST(Door, TheWheelSwingsTheDoorByHandUpToItsOpeningAngle) {
@@ -226,9 +249,17 @@ TEST(Door, ALockedDoorRattlesAndIsHeardWithinItsRadius) {
         EXPECT_NEAR(h.Yaw(door), 0.0f, 1e-3f);
 
         h.hub->LocalSoundTarget = nullptr;
+        h.tw.StepSeconds(0.3f);
+        AudioSource* rattle = h.Effect("LockedDoor");
+        const float played = rattle->time();
+        ASSERT_GT(played, 0.2f);
         door->Func(1.0f);  // the wheel too, inside the rattle's delay
         EXPECT_EQ(h.hub->LocalSoundTarget.get() == door->transform(), ghostDistance < 5.0f);
         EXPECT_NEAR(h.Yaw(door), 0.0f, 1e-3f);
+        EXPECT_GE(rattle->time(), played) << "no second rattle within 0.5 s";
+        h.tw.StepSeconds(0.3f);
+        EXPECT_FALSE(door->Func());
+        EXPECT_LT(rattle->time(), 0.05f) << "the next rattle after the delay";
     }
 }
 
