@@ -65,11 +65,21 @@ bool Door::GrabOff(Vector3, Vector3) {
 }
 
 void Door::OnTriggerEnter(Collider* other) {
-    if (other && other->gameObject()->CompareTag(kPlayerContactTag)) checkPlayerCollsion = true;
+    if (!other || !other->gameObject()->CompareTag(kPlayerContactTag)) return;
+    ++_playerContacts;
+    checkPlayerCollsion = true;
 }
 
 void Door::OnTriggerExit(Collider* other) {
-    if (other && other->gameObject()->CompareTag(kPlayerContactTag)) checkPlayerCollsion = false;
+    if (!other || !other->gameObject()->CompareTag(kPlayerContactTag)) return;
+    if (_playerContacts > 0) --_playerContacts;
+    checkPlayerCollsion = _playerContacts > 0;
+}
+
+void Door::OnDisable() {
+    // A switched-off door hears no exits; switched on again, it hears the enters anew.
+    _playerContacts = 0;
+    checkPlayerCollsion = false;
 }
 
 bool Door::CollisionWithPlayer() {

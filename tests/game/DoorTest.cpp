@@ -224,6 +224,33 @@ TEST(Door, AnOpeningDoesNotStartWhileThePlayersContactVolumeTouchesTheLeaf) {
     EXPECT_FALSE(door->checkPlayerCollsion);
 }
 
+// The leaf's solid collider goes off while it swings, and the player's contact volume leaves
+// it then; that is no sign the player has stepped clear of the leaf.
+TEST(Door, AClosingThatStartsAgainstThePlayerStopsAtOnce) {
+    TestWorld tw;
+    Door* door = BuildDoor(tw, Vector3(0, 0, 0), 0.0f, true);
+    tw.Step(2);
+    door->transform()->SetEulerAngles(Vector3(0, -89.0f, 0));  // standing open
+    GameObject* contact = tw.Create("Contact");
+    contact->SetTag("PlayerCollision");
+    contact->transform()->SetPosition(Vector3(0.1f, 1.0f, 0.45f));  // against the open leaf
+    contact->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* sphere = contact->AddComponent<SphereCollider>();
+    sphere->SetIsTrigger(true);
+    sphere->SetRadius(0.2f);
+    tw.StepSeconds(0.1f);
+    ASSERT_TRUE(door->checkPlayerCollsion);
+
+    EXPECT_TRUE(door->Func());
+    tw.StepSeconds(1.0f);
+    EXPECT_NEAR(Mathf::DeltaAngle(0.0f, door->transform()->eulerAngles().y), -89.0f, 0.5f);
+    EXPECT_TRUE(door->checkPlayerCollsion);
+    EXPECT_FALSE(door->collider_Default->enabled());
+    contact->SetActive(false);
+    tw.StepSeconds(0.1f);
+    EXPECT_FALSE(door->checkPlayerCollsion);
+}
+
 // A locked door refuses (the controller beeps), rattles at most every 0.5 s and is a noise on
 // every try, heard by the ghost within the door's 5 m.
 TEST(Door, ALockedDoorRattlesAndIsHeardWithinItsRadius) {
