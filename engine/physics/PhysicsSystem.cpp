@@ -77,7 +77,7 @@ struct WakeSleepers final : btBroadphaseAabbCallback {
 };
 
 void WakeBodiesAround(btCollisionWorld& world, const btCollisionObject& o) {
-    if (!o.getCollisionShape() || !o.hasContactResponse()) return;
+    if (!o.getCollisionShape()) return;
     btVector3 lo, hi;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
     const btVector3 margin(0.02f, 0.02f, 0.02f);
@@ -238,7 +238,7 @@ void PhysicsSystem::Flush() {
 
 void PhysicsSystem::RemoveFromWorld(ColliderProxy* p) {
     if (p->inWorld && p->object) {
-        if (!_unloading) WakeBodiesAround(*_world, *p->object);
+        if (!_unloading && !p->trigger) WakeBodiesAround(*_world, *p->object);
         _world->removeCollisionObject(p->object.get());
     }
     p->inWorld = false;
@@ -408,8 +408,9 @@ void PhysicsSystem::AddToWorld(ColliderProxy* p) {
     o->setInterpolationWorldTransform(pose);
     _world->addCollisionObject(o, LayerBit(p->layer), MatrixMaskOf(p->layer));
     p->inWorld = true;
-    // Switched on through a prop at rest (a door's leaf back at the end of its swing).
-    if (p->kind == Kind::Static && !p->trigger) WakeBodiesAround(*_world, *o);
+    // Switched on through a prop at rest (a door's leaf back at the end of its swing), or round
+    // it: a trigger and a sleeping body never meet, so the body wakes to be seen entering.
+    if (p->kind == Kind::Static) WakeBodiesAround(*_world, *o);
 }
 
 void PhysicsSystem::RebuildBody(BodyProxy* b) {

@@ -130,6 +130,26 @@ TEST(Physics, ASleepingPropWakesWhenABodilessColliderMovesIntoItOrLeavesFromUnde
     }
 }
 
+// A trigger switched on round a prop that already sleeps sees it enter, and leaves it asleep
+// after, with the contact kept.
+TEST(Physics, ATriggerSwitchedOnRoundASleepingPropSeesItEnter) {
+    TestWorld tw;
+    Floor(tw);
+    auto* prop = Box(tw, "Prop", {0, 0.25f, 0}, {0.5f, 0.5f, 0.5f});
+    auto* rb = prop->gameObject()->AddComponent<Rigidbody>();
+    tw.StepSeconds(4.0f);
+    ASSERT_TRUE(rb->IsSleeping());
+    auto* zone = Box(tw, "Zone", {0, 0.5f, 0}, {2, 1, 2});
+    zone->SetIsTrigger(true);
+    auto* rec = zone->gameObject()->AddComponent<Recorder>();
+    tw.StepSeconds(0.2f);
+    EXPECT_EQ(rec->triggerEnter, 1);
+    tw.StepSeconds(4.0f);
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(rec->triggerExit, 0);
+    EXPECT_EQ(rec->triggerEnter, 1);
+}
+
 TEST(Physics, ImpulseAndKinematicSwitch) {
     TestWorld tw;
     auto* prop = Box(tw, "Prop", {0, 10, 0}, {0.5f, 0.5f, 0.5f});
