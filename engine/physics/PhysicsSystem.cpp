@@ -65,6 +65,26 @@ protected:
     }
 };
 
+// Bullet lets only kinematic bodies wake what they touch. A collider moved by code, switched
+// off or taken away (a door's leaf, a drawer, a shelf, a prop lifted from a pile) wakes the
+// sleeping bodies in its bounds itself, or they would hang where it was or let it pass through.
+struct WakeSleepers final : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+        btRigidBody* body = btRigidBody::upcast(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        if (body && !body->isStaticOrKinematicObject() && !body->isActive()) body->activate(true);
+        return true;
+    }
+};
+
+void WakeBodiesAround(btCollisionWorld& world, const btCollisionObject& o) {
+    if (!o.getCollisionShape()) return;
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 margin(0.02f, 0.02f, 0.02f);
+    WakeSleepers wake;
+    world.getBroadphase()->aabbTest(lo - margin, hi + margin, wake);
+}
+
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(World& world) : Subsystem(world) {
@@ -217,12 +237,18 @@ void PhysicsSystem::Flush() {
 }
 
 void PhysicsSystem::RemoveFromWorld(ColliderProxy* p) {
-    if (p->inWorld && p->object) _world->removeCollisionObject(p->object.get());
+    if (p->inWorld && p->object) {
+        if (!_unloading && !p->trigger) WakeBodiesAround(*_world, *p->object);
+        _world->removeCollisionObject(p->object.get());
+    }
     p->inWorld = false;
 }
 
 void PhysicsSystem::RemoveFromWorld(BodyProxy* b) {
-    if (b->inWorld && b->body) _world->removeRigidBody(b->body.get());
+    if (b->inWorld && b->body) {
+        if (!_unloading) WakeBodiesAround(*_world, *b->body);
+        _world->removeRigidBody(b->body.get());
+    }
     b->inWorld = false;
 }
 
@@ -382,6 +408,9 @@ void PhysicsSystem::AddToWorld(ColliderProxy* p) {
     o->setInterpolationWorldTransform(pose);
     _world->addCollisionObject(o, LayerBit(p->layer), MatrixMaskOf(p->layer));
     p->inWorld = true;
+    // Switched on through a prop at rest (a door's leaf back at the end of its swing), or round
+    // it: a trigger and a sleeping body never meet, so the body wakes to be seen entering.
+    if (p->kind == Kind::Static) WakeBodiesAround(*_world, *o);
 }
 
 void PhysicsSystem::RebuildBody(BodyProxy* b) {
@@ -481,6 +510,7 @@ void PhysicsSystem::SyncFromTransforms() {
         if (ch == b->seenChange) continue;
         b->seenChange = ch;
         btTransform pose = Pose(t->position(), t->rotation());
+        if (b->inWorld && b->kind == Kind::Dynamic) WakeBodiesAround(*_world, *b->body);  // what rested on it
         b->body->setWorldTransform(pose);
         if (b->kind == Kind::Dynamic) {
             // Moved by code: a teleport.
@@ -520,9 +550,12 @@ void PhysicsSystem::SyncFromTransforms() {
                     p->body->compound->updateChildTransform(index, local, true);
             }
         } else if (p->inWorld) {
+            const bool solid = p->kind == Kind::Static && !p->trigger;
+            if (solid) WakeBodiesAround(*_world, *p->object);  // what rested on it
             p->object->setWorldTransform(ShapeWorldPose(p));
             p->object->activate(true);
             _world->updateSingleAabb(p->object.get());
+            if (solid) WakeBodiesAround(*_world, *p->object);  // what it moves into
             if (c->shape() != ColliderShape::Controller) _staticMoved = true;
         }
     }

@@ -65,11 +65,21 @@ bool Door::GrabOff(Vector3, Vector3) {
 }
 
 void Door::OnTriggerEnter(Collider* other) {
-    if (other && other->gameObject()->CompareTag(kPlayerContactTag)) checkPlayerCollsion = true;
+    if (!other || !other->gameObject()->CompareTag(kPlayerContactTag)) return;
+    ++_playerContacts;
+    checkPlayerCollsion = true;
 }
 
 void Door::OnTriggerExit(Collider* other) {
-    if (other && other->gameObject()->CompareTag(kPlayerContactTag)) checkPlayerCollsion = false;
+    if (!other || !other->gameObject()->CompareTag(kPlayerContactTag)) return;
+    if (_playerContacts > 0) --_playerContacts;
+    checkPlayerCollsion = _playerContacts > 0;
+}
+
+void Door::OnDisable() {
+    // A switched-off door hears no exits; switched on again, it hears the enters anew.
+    _playerContacts = 0;
+    checkPlayerCollsion = false;
 }
 
 bool Door::CollisionWithPlayer() {
@@ -149,6 +159,9 @@ void Door::Func(float v) {
         const float yaw = s < 0 ? defaultY - maxY + kStopShortDegrees : maxY + defaultY - kStopShortDegrees;
         t->SetRotation(Quaternion::Euler(0, yaw, 0));
     }
+    // A motion cut short by the hand leaves the leaf without its solid collider; held by hand
+    // it is solid again as soon as the player is clear of it.
+    if (collider_Default && !collider_Default->enabled() && !checkPlayerCollsion) collider_Default->SetEnabled(true);
 }
 
 // ---- in one motion --------------------------------------------------------------------

@@ -45,6 +45,7 @@ public:
 
     void OnTriggerEnter(exposure::Collider* other) override;
     void OnTriggerExit(exposure::Collider* other) override;
+    void OnDisable() override;
 
     bool CollisionWithPlayer();
     void CheckFrontBack();
@@ -68,6 +69,9 @@ private:
     float PlayerClearance(exposure::Quaternion rotation, const exposure::CharacterController& player) const;
 
     exposure::Ref<exposure::BoxCollider> _contactVolume;
+    // The player's contact volume overlaps both the trigger volume and the solid leaf, and
+    // leaves the leaf whenever it is switched off for a swing: each overlap is counted.
+    int _playerContacts = 0;
     exposure::Ref<exposure::CharacterController> _player;
 };
 

@@ -94,4 +94,9 @@ void Key::Init() {
     Log::Error("{0} (Key): 'NAME' '{1}' opens no lock in the scene", ObjectPath(this), NAME);
 }
 
-void LibraryCleared::Awake() { LibraryEvent::Activation = true; }
+void LibraryCleared::Awake() {
+    _before = LibraryEvent::Activation;
+    LibraryEvent::Activation = true;
+}
+
+void LibraryCleared::OnDestroy() { LibraryEvent::Activation = _before; }

@@ -37,9 +37,14 @@ protected:
     void Init() override;
 };
 
-// Houses that show the world's objects without the library's trial start with it cleared.
+// Houses that show the world's objects without the library's trial start with it cleared;
+// leaving the house puts the trial back as it was, so the next game still has to clear it.
 class LibraryCleared : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<LibraryCleared>&) {}
     void Awake() override;
+    void OnDestroy() override;
+
+private:
+    bool _before = false;
 };

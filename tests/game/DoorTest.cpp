@@ -124,6 +124,29 @@ TEST(Door, UseDuringAMotionNeverRestartsItAndAlmostClosedCountsAsClosed) {
     EXPECT_TRUE(door->IsClosed());
 }
 
+// The wheel takes a door out of its motion where it is; the leaf, without its solid collider
+// while it swung, is solid again unless the player stands in it.
+TEST(Door, TheWheelDuringAMotionTakesTheDoorInHandAndTheLeafIsSolidAgain) {
+    DoorHouse h;
+    Door* door = BuildDoor(h.tw, Vector3(-0.45f, 0, 1.5f), 0.0f, true);
+    h.tw.Step(2);
+    ASSERT_TRUE(door->Func());
+    h.tw.StepSeconds(0.2f);
+    ASSERT_FALSE(door->collider_Default->enabled());
+    door->Func(0.1f);
+    EXPECT_FALSE(door->OpenCroutine.IsRunning());
+    EXPECT_TRUE(door->collider_Default->enabled());
+    const float yaw = h.Yaw(door);
+    h.tw.StepSeconds(0.5f);
+    EXPECT_NEAR(h.Yaw(door), yaw, 1e-3f) << "the opening does not go on";
+
+    ASSERT_TRUE(door->Func());  // closing
+    h.tw.Step(3);
+    door->checkPlayerCollsion = true;
+    door->Func(0.1f);
+    EXPECT_FALSE(door->collider_Default->enabled()) << "not solid round the player";
+}
+
 // The wheel swings the door by hand, 250 degrees a second per unit, away from the player for a
 // turn up, and stops a degree short of the opening angle.
 TEST(Door, TheWheelSwingsTheDoorByHandUpToItsOpeningAngle) {
@@ -201,6 +224,33 @@ TEST(Door, AnOpeningDoesNotStartWhileThePlayersContactVolumeTouchesTheLeaf) {
     EXPECT_FALSE(door->checkPlayerCollsion);
 }
 
+// The leaf's solid collider goes off while it swings, and the player's contact volume leaves
+// it then; that is no sign the player has stepped clear of the leaf.
+TEST(Door, AClosingThatStartsAgainstThePlayerStopsAtOnce) {
+    TestWorld tw;
+    Door* door = BuildDoor(tw, Vector3(0, 0, 0), 0.0f, true);
+    tw.Step(2);
+    door->transform()->SetEulerAngles(Vector3(0, -89.0f, 0));  // standing open
+    GameObject* contact = tw.Create("Contact");
+    contact->SetTag("PlayerCollision");
+    contact->transform()->SetPosition(Vector3(0.1f, 1.0f, 0.45f));  // against the open leaf
+    contact->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* sphere = contact->AddComponent<SphereCollider>();
+    sphere->SetIsTrigger(true);
+    sphere->SetRadius(0.2f);
+    tw.StepSeconds(0.1f);
+    ASSERT_TRUE(door->checkPlayerCollsion);
+
+    EXPECT_TRUE(door->Func());
+    tw.StepSeconds(1.0f);
+    EXPECT_NEAR(Mathf::DeltaAngle(0.0f, door->transform()->eulerAngles().y), -89.0f, 0.5f);
+    EXPECT_TRUE(door->checkPlayerCollsion);
+    EXPECT_FALSE(door->collider_Default->enabled());
+    contact->SetActive(false);
+    tw.StepSeconds(0.1f);
+    EXPECT_FALSE(door->checkPlayerCollsion);
+}
+
 // A locked door refuses (the controller beeps), rattles at most every 0.5 s and is a noise on
 // every try, heard by the ghost within the door's 5 m.
 TEST(Door, ALockedDoorRattlesAndIsHeardWithinItsRadius) {
@@ -226,9 +276,17 @@ TEST(Door, ALockedDoorRattlesAndIsHeardWithinItsRadius) {
         EXPECT_NEAR(h.Yaw(door), 0.0f, 1e-3f);
 
         h.hub->LocalSoundTarget = nullptr;
+        h.tw.StepSeconds(0.3f);
+        AudioSource* rattle = h.Effect("LockedDoor");
+        const float played = rattle->time();
+        ASSERT_GT(played, 0.2f);
         door->Func(1.0f);  // the wheel too, inside the rattle's delay
         EXPECT_EQ(h.hub->LocalSoundTarget.get() == door->transform(), ghostDistance < 5.0f);
         EXPECT_NEAR(h.Yaw(door), 0.0f, 1e-3f);
+        EXPECT_GE(rattle->time(), played) << "no second rattle within 0.5 s";
+        h.tw.StepSeconds(0.3f);
+        EXPECT_FALSE(door->Func());
+        EXPECT_LT(rattle->time(), 0.05f) << "the next rattle after the delay";
     }
 }
 

@@ -174,6 +174,19 @@ TEST(Locking, AKeyNamingNoLockAndALockWithoutDoorOrKeyAreReported) {
     tw.StepSeconds(1.5f);  // nothing to unlock, nothing breaks
 }
 
+// A house that starts with the trial cleared gives it back when it goes: the next game's
+// locks wait for the library again.
+TEST(LibraryCleared, ClearsTheTrialOnlyWhileItsHouseIsLoaded) {
+    LibraryGate gate(false);
+    TestWorld tw;
+    auto* cleared = tw.Add<LibraryCleared>("House");
+    tw.Step();
+    EXPECT_TRUE(LibraryEvent::Activation);
+    Destroy(cleared->gameObject());
+    tw.Step();
+    EXPECT_FALSE(LibraryEvent::Activation);
+}
+
 // Leaving through the front door: the player is out of play at once, the screen fades to black
 // over 5 s of game time and then the title loads through the loader; the door cannot be aimed at again.
 TEST(GoToTitleDoor, FadesOutAndGoesToTheTitleAfterFiveSeconds) {

@@ -89,6 +89,67 @@ TEST(Physics, ASleepingPropKeepsItsContactWithoutStayEvents) {
     EXPECT_EQ(rec->collisionExit, 1);
 }
 
+// Colliders without a body are moved by code (doors, drawers) or switched off (a door's leaf
+// while it swings, a lock's chain when it goes): a prop asleep against one wakes, so it is
+// pushed aside rather than passed through, and falls when what held it up is gone.
+TEST(Physics, ASleepingPropWakesWhenABodilessColliderMovesIntoItOrLeavesFromUnderIt) {
+    enum class Way { LeafSwings, ShelfOff, LeafOnThroughIt };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    for (const Case& c : {Case{"a leaf swings into it", Way::LeafSwings}, Case{"its shelf is switched off", Way::ShelfOff},
+                          Case{"a leaf is switched on through it", Way::LeafOnThroughIt}}) {
+        SCOPED_TRACE(c.name);
+        TestWorld tw;
+        Floor(tw);
+        auto* shelf = Box(tw, "Shelf", {0, 0.5f, 0}, {1, 0.1f, 1});
+        auto* leaf = Box(tw, "Leaf", {1.2f, 1.0f, 0}, {0.05f, 1.0f, 1.0f});
+        auto* prop = Box(tw, "Prop", {0, 0.7f, 0}, {0.3f, 0.3f, 0.3f});
+        auto* rb = prop->gameObject()->AddComponent<Rigidbody>();
+        tw.StepSeconds(4.0f);
+        ASSERT_TRUE(rb->IsSleeping());
+        const Vector3 rest = prop->transform()->position();
+        if (c.way == Way::ShelfOff) {
+            shelf->SetEnabled(false);
+        } else if (c.way == Way::LeafSwings) {
+            for (int i = 0; i < 30; ++i) {  // the leaf sweeps across the shelf by code
+                leaf->transform()->SetPosition(leaf->transform()->position() + Vector3(-0.04f, 0, 0));
+                tw.Step();
+            }
+        } else {
+            leaf->SetEnabled(false);
+            leaf->transform()->SetPosition(Vector3(0.1f, 1.0f, 0));  // through the prop's side
+            tw.Step();
+            leaf->SetEnabled(true);
+        }
+        tw.StepSeconds(0.5f);
+        EXPECT_FALSE(rb->IsSleeping() && prop->transform()->position() == rest) << "woken";
+        if (c.way == Way::ShelfOff) EXPECT_LT(prop->transform()->position().y, 0.3f) << "fell to the floor";
+        else EXPECT_LT(prop->transform()->position().x, leaf->transform()->position().x - 0.1f) << "pushed out of the leaf's way";
+    }
+}
+
+// A trigger switched on round a prop that already sleeps sees it enter, and leaves it asleep
+// after, with the contact kept.
+TEST(Physics, ATriggerSwitchedOnRoundASleepingPropSeesItEnter) {
+    TestWorld tw;
+    Floor(tw);
+    auto* prop = Box(tw, "Prop", {0, 0.25f, 0}, {0.5f, 0.5f, 0.5f});
+    auto* rb = prop->gameObject()->AddComponent<Rigidbody>();
+    tw.StepSeconds(4.0f);
+    ASSERT_TRUE(rb->IsSleeping());
+    auto* zone = Box(tw, "Zone", {0, 0.5f, 0}, {2, 1, 2});
+    zone->SetIsTrigger(true);
+    auto* rec = zone->gameObject()->AddComponent<Recorder>();
+    tw.StepSeconds(0.2f);
+    EXPECT_EQ(rec->triggerEnter, 1);
+    tw.StepSeconds(4.0f);
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(rec->triggerExit, 0);
+    EXPECT_EQ(rec->triggerEnter, 1);
+}
+
 TEST(Physics, ImpulseAndKinematicSwitch) {
     TestWorld tw;
     auto* prop = Box(tw, "Prop", {0, 10, 0}, {0.5f, 0.5f, 0.5f});
