@@ -45,7 +45,7 @@ ReportValue Names(const std::vector<std::string>& names) {
 }  // namespace
 
 void WorldReport::Start() {
-    Collect<Door>(_doors, &PlacedName);
+    for (Door* door : FindObjectsOfType<Door>(true)) _doors.push_back({Ref<Door>(door), PlacedName(door)});
     Collect<Paper>(_notes, &OwnName);
     Collect<ProgressObjectManager>(_gates, &OwnName);
     for (Key* key : FindObjectsOfType<Key>(true)) _keys.push_back({Ref<Key>(key), key->NAME});
@@ -59,7 +59,18 @@ void WorldReport::Start() {
 }
 
 void WorldReport::LateUpdate() {
-    Note(_doors, _doorsOpened, [](const Door& d) { return !d.IsClosed(); });
+    // A house may hold hundreds of doors: the angle is worked out only for one that has moved.
+    for (WatchedDoor& w : _doors) {
+        if (w.seen || !w.door) continue;
+        const Quaternion now = w.door->transform()->localRotation();
+        if (!w.restKnown) {
+            w.rest = now;
+            w.restKnown = true;
+        }
+        if (now == w.rest || w.door->IsClosed()) continue;
+        w.seen = true;
+        _doorsOpened.push_back(w.name);
+    }
     Note(_keys, _keysTaken, [](const Key& k) { return k.GRAB; });
     Note(_notes, _notesRead, [](const Paper& p) { return p.GRAB; });
     // A task counts as done once its last step is, before anything asks the manager.

@@ -34,6 +34,13 @@ private:
         std::string name;
         bool seen = false;  // the happening has been counted
     };
+    struct WatchedDoor {
+        exposure::Ref<Door> door;
+        std::string name;
+        bool seen = false;
+        bool restKnown = false;
+        exposure::Quaternion rest;  // the hinge's local rotation when first watched
+    };
     struct WatchedLock {
         exposure::Ref<Locking> lock;
         exposure::Ref<Door> door;
@@ -41,7 +48,7 @@ private:
         bool seen = false;
     };
 
-    std::vector<Watched<Door>> _doors;
+    std::vector<WatchedDoor> _doors;
     std::vector<Watched<Key>> _keys;
     std::vector<WatchedLock> _locks;
     std::vector<Watched<Paper>> _notes;
