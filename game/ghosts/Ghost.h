@@ -55,10 +55,11 @@ public:
     void AscensededSoul();
 
     Pursuit pursuit() const { return _pursuit; }
+    // Whether the ghost sees the player now (and catches one within its kill range).
+    bool SightTest();
 
 private:
     bool SightOfPlayer();
-    bool SightTest();
     bool GlobalSound();
     bool LocalSound();
     void Patrol();

@@ -38,9 +38,13 @@ void GhostEffect::Awake() {
     }
 }
 
-void GhostEffect::Update() {
+// After the frame's movement steps, so the trembling lies on top of whatever pose they set.
+void GhostEffect::LateUpdate() {
     if (tremble)
         for (BodyPart& b : bodyParts) b.TrembleBody(rot);
+}
+
+void GhostEffect::Update() {
     if (sound_Grudge.empty() || !source) return;
     const PlayerEvent* player = PlayerEvent::instance.get();
     const bool sameFloor = player && std::fabs(transform()->position().y - player->GetPosition().y) < kSameFloor;

@@ -28,6 +28,7 @@ public:
 
     void Awake() override;
     void Update() override;
+    void LateUpdate() override;
 
     // One step of the body towards the agent's pose; steps may overlap and each runs out.
     exposure::Sequence MovementCroutine(exposure::Vector3 _position, exposure::Vector3 _forward);
