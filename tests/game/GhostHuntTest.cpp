@@ -4,6 +4,7 @@
 
 #include "PlayerFixture.h"
 #include "engine/core/Random.h"
+#include "engine/input/InputSystem.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "flow/FlowEvents.h"
@@ -287,4 +288,38 @@ TEST(GhostHunt, TheBodyFollowsTheAgentInSteps) {
     // Walking on patrol at 2.1 m/s: one step per 3 m, each landing where the agent was.
     ASSERT_GE(jumps.size(), 3u);
     for (size_t i = 2; i < jumps.size(); ++i) EXPECT_NEAR(Vector3::Distance(jumps[i - 1], jumps[i]), 3.0f, 0.5f) << i;
+}
+
+// The demo house: the ghost wakes two seconds in, patrols the mansion's rooms and, met face
+// to face, hunts the player down; held breath lets the player stand in its way unseen.
+TEST(GhostDemo, TheGhostWakesPatrolsTheHouseAndHuntsThePlayer) {
+    auto play = [](bool holdBreath) {
+        TestWorld tw;
+        InputSystem& input = tw.world().GetSubsystem<InputSystem>();
+        DataSet::ResetForTests();
+        Random::InitState(5);
+        tw.world().LoadSceneNow("GhostDemo");
+        MapManager* map = MapManager::instance.get();
+        EXPECT_NE(map->Find("Inside"), nullptr);
+        EXPECT_NE(map->Find("Outside"), nullptr);
+        EXPECT_NE(map->Find("Nursery"), nullptr);
+        tw.StepSeconds(1.0f);
+        Ghost* ghost = FindObjectOfType<Ghost>(true);
+        EXPECT_FALSE(ghost->gameObject()->activeInHierarchy());  // asleep until the wake
+        tw.StepSeconds(1.5f);
+        EXPECT_TRUE(ghost->gameObject()->activeInHierarchy());
+        EXPECT_NE(ghost->pursuit(), Pursuit::None);
+        // The player walks into its sight in the parlour.
+        PlayerEvent* player = PlayerEvent::instance.get();
+        auto* capsule = player->GetComponent<CharacterController>();
+        const Vector3 g = ghost->transform()->position();
+        capsule->SetEnabled(false);
+        player->transform()->SetPosition(g + ghost->transform()->forward() * 4.0f + Vector3(0, 0.05f, 0));
+        capsule->SetEnabled(true);
+        if (holdBreath) input.KeyDown("Left Ctrl");
+        tw.StepSeconds(5.0f);
+        return player->isDead;
+    };
+    EXPECT_TRUE(play(false));
+    EXPECT_FALSE(play(true));
 }

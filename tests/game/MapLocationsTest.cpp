@@ -52,11 +52,12 @@ struct MapScene {
 
 TEST(MapLocations, HouseAreasBecomeLocationsAfterTheConfiguredOnes) {
     MapScene s;
-    ASSERT_EQ(s.map->locations.size(), 3u);  // Inside (Hall + Study), Garden, Porch
-    EXPECT_EQ(s.map->locations[0].Name, "Inside");
+    // Inside (Hall + Study) first, then every area of the house in its order.
+    std::vector<std::string> names;
+    for (const Location& l : s.map->locations) names.push_back(l.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Inside", "Hall", "Study", "Garden", "Porch"}));
     EXPECT_EQ(s.map->locations[0].BoundaryLength.size(), 3u);
-    EXPECT_EQ(s.map->locations[1].Name, "Garden");
-    EXPECT_EQ(s.map->locations[2].Name, "Porch");
+    EXPECT_EQ(s.map->Find("Study")->BoundaryLength.size(), 2u);
     // The boxes outline the areas only; nothing collides with them afterwards.
     for (auto* b : s.areas->GetComponentsInChildren<BoxCollider>(true)) EXPECT_FALSE(b->enabled());
 }

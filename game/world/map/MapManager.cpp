@@ -53,10 +53,11 @@ void MapManager::TakeHouseAreas() {
                 continue;
             }
             for (auto& b : AreaBoxes(a)) l.Bounding.push_back(b);
-            used.push_back(n);
+            if (n == l.Name) used.push_back(n);
         }
     }
-    // Every other area of the house is a location of its own, after the configured ones.
+    // Every area of the house is also a location of its own, after the configured ones (a
+    // configured location of the same name stands for it).
     for (GameObject* a : houseAreas) {
         if (std::find(used.begin(), used.end(), a->name()) != used.end()) continue;
         Location l;

@@ -2,7 +2,9 @@
 // The house's named areas: random target points for the wanderers (the ghost's "Inside" and
 // "Outside", the souls' places), the area the player stands in, the parent for dropped
 // objects and the sun's switch. The areas come from the house description's `Areas` object
-// (one trigger box per room of each named area) and from locations configured here.
+// (one trigger box per room of each named area) and from locations configured here, which
+// come first: the player's area is the first location holding them, so list the rooms
+// before a location that joins them ("Inside") when the room is what you want to know.
 #include <string>
 #include <vector>
 
