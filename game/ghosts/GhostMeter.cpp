@@ -92,6 +92,8 @@ bool GhostMeter::GrabOn(Transform*) {
     const bool works = BudgetAllows();
     if (!works) return false;
     RestartSweep();
+    // Put away mid-sweep, the last search may still count as made: search on this equip too.
+    searched = false;
     LightOn(_light, true);
     if (CustomUI::Semi_StaticUI* hud = CustomUI::UI::semiStaticUI.get()) hud->GhostMeterEquip(true);
     GRAB = true;
@@ -253,8 +255,9 @@ void GhostCrystalBall::Show() {
         if (i <= n) {
             ring->startColor = data.Color;
             if (ParticleLight) ParticleLight->color = data.Color;
-            if (!ring->isPlaying()) ring->Play();
-        } else if (ring->isPlaying()) {
+            // A ring put out a moment ago still has particles in the air: it counts as out.
+            if (!ring->isEmitting()) ring->Play();
+        } else if (ring->isEmitting()) {
             ring->Stop();
         }
     }
