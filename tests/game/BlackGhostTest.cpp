@@ -170,6 +170,9 @@ TEST(BlackGhost, ItsNoisesCallTheGhostToThePlayer) {
         EXPECT_EQ(h.tw.log().Count(kNoise), 3);  // at 0, 4 and 8 s
         EXPECT_LT(h.DistanceToPlayer(), before - 5.0f);
         EXPECT_FLOAT_EQ(h.agent->speed, 8.0f);
+        // Standing by the player, it darkens the screen the most.
+        ASSERT_TRUE(CustomUI::UI::activityUI);
+        EXPECT_GT(CustomUI::UI::activityUI->blackRatio(), 0.6f);
     }
 }
 
@@ -206,6 +209,7 @@ TEST(BlackGhost, TheBeamStopsItAndFiveSecondsOfLightBanishIt) {
     EXPECT_FALSE(h.box->enabled());
     EXPECT_FALSE(h.black->hitTheLight());
     EXPECT_FLOAT_EQ(h.black->source1->pitch, 2.0f);
+    EXPECT_FLOAT_EQ(CustomUI::UI::activityUI->blackRatio(), 0.0f);
     EXPECT_NEAR(h.black->applyCurrentCycle(), dormantAfter, 0.15f);  // resumes from the length drawn
 
     // Next time round the light goes off while it burns: it walks on.
