@@ -11,6 +11,7 @@
 #include "flow/EventManager.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
+#include "ghosts/GhostBlack.h"
 #include "ghosts/GhostEffect.h"
 #include "player/FirstPersonController.h"
 #include "player/PlayerEvent.h"
@@ -146,7 +147,7 @@ bool Ghost::SightTest() {
     const Vector3 eye = me + Vector3(0, eyeHeight, 0);
     const Vector3 chest = them + Vector3(0, player->GetViewHeight() - them.y > 0.1f ? (player->GetViewHeight() - them.y) * 0.75f : 1.0f, 0);
     if (Physics::Linecast(eye, chest, sightBlockers, QueryTriggerInteraction::Ignore)) return false;
-    if (d < chaseDeadRange) player->PlayerDeadSecene(!blackGhostActivation);
+    if (d < chaseDeadRange) player->PlayerDeadSecene(!GhostBlack::activation);  // caught while the black ghost is out: the black painting
     return true;
 }
 

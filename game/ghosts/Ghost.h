@@ -42,10 +42,6 @@ public:
     int sightBlockers = 1;  // layer "Default"
     float eyeHeight = 1.5f;
 
-    // Whether the black ghost is out in its active phase: a player caught meanwhile gets the
-    // black painting. Kept by the black ghost.
-    static inline bool blackGhostActivation = false;
-
     void Awake() override;
     void Update() override;
 

@@ -12,7 +12,7 @@ namespace {
 constexpr float kFarewellSeconds = 5.0f;  // game time from the ascension to the soul's removal
 }  // namespace
 
-void Soul::Reflect(TypeBuilder<Soul>&) {}
+void Soul::Reflect(TypeBuilder<Soul>& t) { t.Field("SoulColor", &Soul::SoulColor); }
 
 Vector3 Soul::GetPosition() const { return transform()->position(); }
 
