@@ -1,0 +1,22 @@
+#pragma once
+// Wakes the ghost a moment after the scene starts, for houses that have no library event to
+// do it (the ghost demo): the hub lets it loose at `spawn`, as the library event would.
+#include <string>
+
+#include "engine/scene/Engine.h"
+#include "engine/scene/Reflection.h"
+
+class GhostWake : public exposure::Behaviour {
+public:
+    static void Reflect(exposure::TypeBuilder<GhostWake>& t);
+
+    exposure::Ref<exposure::Transform> spawn;
+    float delay = 2.0f;         // game seconds after the start
+    std::string noticeKey;      // a "Tip" text shown as it wakes; empty for none
+    float noticeSeconds = 5.0f;
+
+    void Start() override;
+
+private:
+    exposure::Sequence WakeCroutine();
+};
