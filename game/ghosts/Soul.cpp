@@ -17,10 +17,7 @@
 #include "ui/StaticUI.h"
 #include "ui/UI.h"
 #include "world/EffectManager.h"
-#if __has_include("world/map/MapManager.h")  // TEMP until the map work lands
 #include "world/map/MapManager.h"
-#define HAVE_MAP 1
-#endif
 
 using namespace exposure;
 
@@ -194,14 +191,10 @@ void Soul::Traversal() {
 }
 
 Vector3 Soul::WanderPoint() const {
-#ifdef HAVE_MAP
     MapManager* map = MapManager::instance.get();
     if (traversalLocationName.empty() || !map) return GetPosition();
     int pick = Random::Range(0, static_cast<int>(traversalLocationName.size()));
     return map->GetLocationByName(traversalLocationName[static_cast<size_t>(pick)]);
-#else
-    return GetPosition();
-#endif
 }
 
 // ---- Binding and ascension -------------------------------------------------------------

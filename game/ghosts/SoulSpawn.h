@@ -15,15 +15,3 @@ public:
     void Awake() override;
 };
 
-// Houses that show the souls without the library's trial wake the ghost's wrapper and the
-// souls themselves, once the game flow has put them to sleep on its first frame.
-class HouseAwake : public exposure::Behaviour {
-public:
-    static void Reflect(exposure::TypeBuilder<HouseAwake>& t);
-    exposure::Vector3 ghostPosition;  // where the ghost is let loose
-
-    void Start() override;
-
-private:
-    exposure::Sequence WakeCroutine();
-};
