@@ -201,3 +201,21 @@ TEST(MusicBox, TheFirstUseHintComesOnceForEveryBox) {
     ASSERT_TRUE(a->Func());
     EXPECT_FALSE(a->GrabOn(h.hand->transform())) << "a playing box stays where it plays";
 }
+
+// Two boxes may bind one soul: it walks to the one that bound it last.
+TEST(MusicBox, ASoulBoundByTwoBoxesWalksToTheLast) {
+    SoulHouse h;
+    Soul* soul = h.MakeSoul(Vector3(0, 0, 8), true);
+    h.tw.Step(2);
+    MusicBox* first = h.MakeBox(Vector3(-3, 0, 8));
+    MusicBox* second = h.MakeBox(Vector3(3, 0, 8));
+    ASSERT_TRUE(first->Func());
+    h.tw.StepSeconds(0.3f);
+    ASSERT_EQ(first->imusicBox(), soul);
+    ASSERT_TRUE(second->Func());
+    h.tw.StepSeconds(0.3f);
+    ASSERT_EQ(second->imusicBox(), soul);
+    EXPECT_EQ(h.hub->list_Soul.size(), 1u);
+    h.tw.StepSeconds(3.0f);
+    EXPECT_LT(Vector3::Distance(soul->GetPosition(), second->transform()->position()), 1.0f);
+}
