@@ -270,3 +270,22 @@ TEST(MeshCombineder, DeleteChildRandomSurvivesNestedPartsAndKeepsTheCombiner) {
     EXPECT_EQ(group->transform()->childCount(), 0);
     EXPECT_NE(group->GetComponent<MeshFilter>(), nullptr);
 }
+
+// A combined list that names the combiner itself or its parent is cleared without destroying
+// either; the merge then goes ahead.
+TEST(MeshCombineder, ClearNeverDestroysTheCombinerOrWhatHoldsIt) {
+    TestWorld tw;
+    GameObject* room = tw.Create("Room");
+    GameObject* group = tw.Create("Group", room);
+    auto* combiner = group->AddComponent<MeshCombineder>();
+    AddPart(tw, group, "A", {0, 0, 0}, {MakeMaterial("M")});
+    combiner->CombinededObjects = {Ref<GameObject>(group), Ref<GameObject>(room)};
+
+    combiner->MergeMeshAccordingToShaderKeyword();
+
+    ASSERT_NE(FindObjectOfType<MeshCombineder>(), nullptr);
+    EXPECT_TRUE(room->activeInHierarchy());
+    EXPECT_EQ(tw.log().Count("holds the combiner and is not destroyed"), 2);
+    ASSERT_EQ(combiner->CombinededObjects.size(), 1u);
+    EXPECT_EQ(combiner->CombinededObjects[0]->name(), "Group NUM[0] Object");
+}
