@@ -247,7 +247,8 @@ void MeshCombineder::AddBoxCollider() {
 }
 
 void MeshCombineder::DeleteChildRandom() {
-    std::vector<MeshFilter*> filters = GetComponentsInChildren<MeshFilter>();
+    // Hidden parts count too: after a merge every original is inactive.
+    std::vector<MeshFilter*> filters = GetComponentsInChildren<MeshFilter>(true);
     if (filters.size() < 2) return;
     const int n = static_cast<int>(deleteRate * static_cast<float>(filters.size()));
     if (n <= 0) return;

@@ -271,6 +271,19 @@ TEST(MeshCombineder, DeleteChildRandomSurvivesNestedPartsAndKeepsTheCombiner) {
     EXPECT_NE(group->GetComponent<MeshFilter>(), nullptr);
 }
 
+// After a merge the originals are hidden and still counted; the combiner's own merged mesh
+// counts towards the share (4 parts + 1: half of 5 is 2).
+TEST(MeshCombineder, DeleteChildRandomCountsTheHiddenOriginalsAfterAMerge) {
+    TestWorld tw;
+    GameObject* group = tw.Create("Group");
+    auto* combiner = group->AddComponent<MeshCombineder>();
+    combiner->deleteRate = 0.5f;
+    for (int i = 0; i < 4; ++i) AddPart(tw, group, "P" + std::to_string(i), {}, {MakeMaterial("M")});
+    combiner->AdvancedMerge();
+    combiner->DeleteChildRandom();
+    EXPECT_EQ(group->transform()->childCount(), 2);
+}
+
 // A combined list that names the combiner itself or its parent is cleared without destroying
 // either; the merge then goes ahead.
 TEST(MeshCombineder, ClearNeverDestroysTheCombinerOrWhatHoldsIt) {
