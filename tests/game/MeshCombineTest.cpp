@@ -209,6 +209,22 @@ TEST(MeshCombineder, CombinedMeshesAreReducedAtStartOnlyOnPhonesWhenAsked) {
     }
 }
 
+// The prepared objects come from the scene file, listed by id in CombinededObjects.
+TEST(MeshCombineder, ACombinedListStoredInTheSceneIsReducedOnPhones) {
+    TestWorld::Config config;
+    config.platform = "phone";
+    TestWorld tw(config);
+    tw.LoadSceneText(R"({"objects": [{"name": "Hall", "components": [
+        {"type": "MeshCombineder", "VertexDecrease": true, "quality": 0.25, "CombinededObjects": ["ball"]}],
+        "children": [{"id": "ball", "name": "Ball", "components": [
+            {"type": "MeshFilter", "mesh": "Primitives/Sphere"}, {"type": "MeshRenderer"}]}]}]})");
+    tw.Step();
+    const Mesh& mesh = *FindObjectOfType<MeshCombineder>()->CombinededObjects.at(0)->GetComponent<MeshFilter>()->sharedMesh;
+    EXPECT_EQ(mesh.name.rfind("[RV]", 0), 0u) << mesh.name;
+    EXPECT_LT(mesh.indexCount(), Mesh::Primitive(PrimitiveType::Sphere)->indexCount() / 2);
+    EXPECT_EQ(tw.log().CountLevel(LogLevel::Error), 0);
+}
+
 TEST(MeshCombineder, SimplifierVariantsReduceAndLeaveMeshlessFiltersAlone) {
     TestWorld tw;
     GameObject* go = AddPart(tw, nullptr, "Ball", {}, {MakeMaterial("M")}, PrimitiveType::Sphere);
