@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/GameConfig.h"
+#include "core/RequiredReferences.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "world/MeshSimplifier.h"
@@ -59,6 +60,12 @@ void MeshCombineder::Start() {
         if (!combined) continue;
         simplifier.Simplify3(combined->GetComponent<MeshFilter>(), quality);
     }
+}
+
+bool MeshCombineder::IsSelfOrAbove(const Transform* t) const {
+    for (const Transform* p = transform(); p; p = p->parent())
+        if (p == t) return true;
+    return false;
 }
 
 std::vector<GameObject*> MeshCombineder::Descendants() const {
@@ -170,8 +177,17 @@ void MeshCombineder::MergeMeshAccordingToShaderKeyword() {
 
 void MeshCombineder::Clear() {
     Log::Info("메쉬데이터를 제거합니다. [현재 오브젝트 이름 : {}]", gameObject()->name());
-    for (auto& combined : CombinededObjects)
-        if (combined) DestroyImmediate(combined.get());
+    for (auto& combined : CombinededObjects) {
+        if (!combined) continue;
+        // A list that names the combiner's own object or one above it would take the combiner
+        // down with it; such an entry is only dropped from the list.
+        if (IsSelfOrAbove(combined->transform())) {
+            Log::Warning("{}: MeshCombineder: {} holds the combiner and is not destroyed", ObjectPath(this),
+                         combined->name());
+            continue;
+        }
+        DestroyImmediate(combined.get());
+    }
     CombinededObjects.clear();
 }
 
@@ -231,7 +247,8 @@ void MeshCombineder::AddBoxCollider() {
 }
 
 void MeshCombineder::DeleteChildRandom() {
-    std::vector<MeshFilter*> filters = GetComponentsInChildren<MeshFilter>();
+    // Hidden parts count too: after a merge every original is inactive.
+    std::vector<MeshFilter*> filters = GetComponentsInChildren<MeshFilter>(true);
     if (filters.size() < 2) return;
     const int n = static_cast<int>(deleteRate * static_cast<float>(filters.size()));
     if (n <= 0) return;

@@ -50,4 +50,6 @@ private:
     // combiner's position.
     std::shared_ptr<exposure::Mesh> MergeMaterial(const exposure::Material* material, bool wideIndices) const;
     std::vector<exposure::GameObject*> Descendants() const;
+    // True for the combiner's own transform and every one above it.
+    bool IsSelfOrAbove(const exposure::Transform* t) const;
 };

@@ -209,6 +209,22 @@ TEST(MeshCombineder, CombinedMeshesAreReducedAtStartOnlyOnPhonesWhenAsked) {
     }
 }
 
+// The prepared objects come from the scene file, listed by id in CombinededObjects.
+TEST(MeshCombineder, ACombinedListStoredInTheSceneIsReducedOnPhones) {
+    TestWorld::Config config;
+    config.platform = "phone";
+    TestWorld tw(config);
+    tw.LoadSceneText(R"({"objects": [{"name": "Hall", "components": [
+        {"type": "MeshCombineder", "VertexDecrease": true, "quality": 0.25, "CombinededObjects": ["ball"]}],
+        "children": [{"id": "ball", "name": "Ball", "components": [
+            {"type": "MeshFilter", "mesh": "Primitives/Sphere"}, {"type": "MeshRenderer"}]}]}]})");
+    tw.Step();
+    const Mesh& mesh = *FindObjectOfType<MeshCombineder>()->CombinededObjects.at(0)->GetComponent<MeshFilter>()->sharedMesh;
+    EXPECT_EQ(mesh.name.rfind("[RV]", 0), 0u) << mesh.name;
+    EXPECT_LT(mesh.indexCount(), Mesh::Primitive(PrimitiveType::Sphere)->indexCount() / 2);
+    EXPECT_EQ(tw.log().CountLevel(LogLevel::Error), 0);
+}
+
 TEST(MeshCombineder, SimplifierVariantsReduceAndLeaveMeshlessFiltersAlone) {
     TestWorld tw;
     GameObject* go = AddPart(tw, nullptr, "Ball", {}, {MakeMaterial("M")}, PrimitiveType::Sphere);
@@ -269,4 +285,36 @@ TEST(MeshCombineder, DeleteChildRandomSurvivesNestedPartsAndKeepsTheCombiner) {
     ASSERT_NE(FindObjectOfType<MeshCombineder>(), nullptr);
     EXPECT_EQ(group->transform()->childCount(), 0);
     EXPECT_NE(group->GetComponent<MeshFilter>(), nullptr);
+}
+
+// After a merge the originals are hidden and still counted; the combiner's own merged mesh
+// counts towards the share (4 parts + 1: half of 5 is 2).
+TEST(MeshCombineder, DeleteChildRandomCountsTheHiddenOriginalsAfterAMerge) {
+    TestWorld tw;
+    GameObject* group = tw.Create("Group");
+    auto* combiner = group->AddComponent<MeshCombineder>();
+    combiner->deleteRate = 0.5f;
+    for (int i = 0; i < 4; ++i) AddPart(tw, group, "P" + std::to_string(i), {}, {MakeMaterial("M")});
+    combiner->AdvancedMerge();
+    combiner->DeleteChildRandom();
+    EXPECT_EQ(group->transform()->childCount(), 2);
+}
+
+// A combined list that names the combiner itself or its parent is cleared without destroying
+// either; the merge then goes ahead.
+TEST(MeshCombineder, ClearNeverDestroysTheCombinerOrWhatHoldsIt) {
+    TestWorld tw;
+    GameObject* room = tw.Create("Room");
+    GameObject* group = tw.Create("Group", room);
+    auto* combiner = group->AddComponent<MeshCombineder>();
+    AddPart(tw, group, "A", {0, 0, 0}, {MakeMaterial("M")});
+    combiner->CombinededObjects = {Ref<GameObject>(group), Ref<GameObject>(room)};
+
+    combiner->MergeMeshAccordingToShaderKeyword();
+
+    ASSERT_NE(FindObjectOfType<MeshCombineder>(), nullptr);
+    EXPECT_TRUE(room->activeInHierarchy());
+    EXPECT_EQ(tw.log().Count("holds the combiner and is not destroyed"), 2);
+    ASSERT_EQ(combiner->CombinededObjects.size(), 1u);
+    EXPECT_EQ(combiner->CombinededObjects[0]->name(), "Group NUM[0] Object");
 }
