@@ -12,9 +12,11 @@
 #include "engine/render/ParticleSystem.h"
 #include "flow/EventManager.h"
 #include "flow/GameManager.h"
+#include "ghosts/GhostEffect.h"
 #include "player/PlayerEvent.h"
 #include "ui/ActivityUI.h"
 #include "ui/UI.h"
+#include "world/EffectManager.h"
 
 using namespace exposure;
 
@@ -56,6 +58,8 @@ void GhostBlack::Reflect(TypeBuilder<GhostBlack>& t) {
 }
 
 void GhostBlack::Awake() {
+    _ghostEffect = GetComponentInChildren<GhostEffect>(true);
+    if (!go_Body && _ghostEffect) go_Body = _ghostEffect->gameObject();
     _agent = GetComponent<NavMeshAgent>();
     _collider = GetComponent<BoxCollider>();
     ActiveCycle = DataSet::Instance().GameDifficulty.GhostBlackCycleTime;
@@ -112,7 +116,8 @@ void GhostBlack::Enter(State s) {
                 source3_Walk->volume = volume * 1.2f;
                 source3_Walk->Play();
             }
-            _rot = kRotWalking;
+            if (_ghostEffect) _ghostEffect->UpdateNextMonement();
+            SetRot(kRotWalking);
             _stateSequence = StartCoroutine(ActiveSequence());
             break;
         }
@@ -188,13 +193,21 @@ void GhostBlack::DormantTick(float dt) {
         source1->volume = EffectsVolume();
         source1->PlayOneShot(clip_Footstep);
     }
-    if (ps_FootPrint) {
-        if (PlayerEvent* player = PlayerEvent::instance.get()) {
-            ps_FootPrint->transform()->SetPosition(player->GetPosition() + Vector3(0, kFootPrintLift, 0));
-            ps_FootPrint->gameObject()->SetActive(true);
-            ps_FootPrint->Play();
-        }
+    ShowFootPrint();
+}
+
+void GhostBlack::ShowFootPrint() {
+    PlayerEvent* player = PlayerEvent::instance.get();
+    if (!player) return;
+    const Vector3 at = player->GetPosition() + Vector3(0, kFootPrintLift, 0);
+    if (EffectManager* effects = EffectManager::instance.get()) {
+        effects->ActiveParticle("FootPrint", at);
+        return;
     }
+    if (!ps_FootPrint) return;
+    ps_FootPrint->transform()->SetPosition(at);
+    ps_FootPrint->gameObject()->SetActive(true);
+    ps_FootPrint->Play();
 }
 
 void GhostBlack::HuntTick(float dt) {
@@ -222,7 +235,7 @@ void GhostBlack::HuntTick(float dt) {
     const bool arrived = _agent && _agent->isOnNavMesh() && !_agent->pathPending() &&
                          _agent->stoppingDistance >= _agent->remainingDistance();
     if (arrived) {
-        _rot = kRotStill;
+        SetRot(kRotStill);
         if (source3_Walk) source3_Walk->volume = 0.0f;
         return;
     }
@@ -230,7 +243,8 @@ void GhostBlack::HuntTick(float dt) {
         if (!source3_Walk->isPlaying()) source3_Walk->Play();
         source3_Walk->volume = volume * 1.3f;
     }
-    _rot = kRotWalking;
+    SetRot(kRotWalking);
+    if (_ghostEffect) _ghostEffect->UpdateNextMonement();
 }
 
 void GhostBlack::ExposureTick(float dt) {
@@ -257,7 +271,7 @@ void GhostBlack::OverlayTick(float dt) {
 void GhostBlack::HitTheLight() {
     _hitTheLight = true;
     if (source1) source1->pitch = kBurningPitch;
-    _rot = kRotBurning;
+    SetRot(kRotBurning);
     _applyExposeLightTime = 0.0f;  // every entry into the beam starts the count anew
     SetShown(go_ParticleEmber, true);
 }
@@ -274,6 +288,11 @@ bool GhostBlack::Held() const {
     const PlayerEvent* player = PlayerEvent::instance.get();
     const GameManager* gm = GameManager::Instance.get();
     return (player && player->isDead) || (gm && gm->DontMove);
+}
+
+void GhostBlack::SetRot(float rot) {
+    _rot = rot;
+    if (_ghostEffect) _ghostEffect->rot = rot;
 }
 
 float GhostBlack::DrawCycle() const { return Random::Range(kCycleMin * ActiveCycle, kCycleMax * ActiveCycle); }

@@ -17,6 +17,7 @@ class BoxCollider;
 class NavMeshAgent;
 class ParticleSystem;
 }  // namespace exposure
+class GhostEffect;
 
 class GhostBlack : public exposure::Behaviour, public LightSensitive {
 public:
@@ -37,10 +38,11 @@ public:
     exposure::Ref<exposure::AudioSource> source3_Walk;  // its walking
     float distance = 5.0f;   // path distance that drives the HUD's black overlay
     float DelayTime = 0.1f;  // period of the overlay update
-    // The visible body: shown only while active. Its stepwise motion belongs to the body's own
-    // effect; this only shows, hides and poses it.
+    // The visible body: shown only while active. Left unset, it is the object of the body's
+    // effect found among the children.
     exposure::Ref<exposure::GameObject> go_Body;
-    // The premonitory footprint, placed at the player's feet half-way through a dormant phase.
+    // The premonitory footprint at the player's feet half-way through a dormant phase: the
+    // effects manager's "FootPrint" when the scene has one, otherwise this one of its own.
     exposure::Ref<exposure::ParticleSystem> ps_FootPrint;
 
     void Awake() override;
@@ -58,6 +60,7 @@ public:
     bool premonitorySymptom() const { return _premonitorySymptom; }
     bool hitTheLight() const { return _hitTheLight; }
     float bodyRot() const { return _rot; }
+    GhostEffect* ghostEffect() const { return _ghostEffect.get(); }
 
 private:
     void ChangeState(State next);
@@ -75,9 +78,13 @@ private:
     float DrawCycle() const;
     float EffectsVolume() const;
     void SendToPlayer();
+    void ShowFootPrint();
+    // The body's bend, which its effect trembles around.
+    void SetRot(float rot);
 
     State _state = State::None;
     exposure::Coroutine _stateSequence;
+    exposure::Ref<GhostEffect> _ghostEffect;
     float _delayTime = 0.0f;
     float _applyActiveCycle = 0.0f;
     float _applyCurrentCycle = 0.0f;

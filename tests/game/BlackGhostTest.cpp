@@ -6,9 +6,11 @@
 #include "flow/FlowEvents.h"
 #include "ghosts/Ghost.h"
 #include "ghosts/GhostBlack.h"
+#include "ghosts/GhostEffect.h"
 #include "player/FlashLight.h"
 #include "tests/game/PlayerFixture.h"
 #include "ui/UI.h"
+#include "world/EffectManager.h"
 
 using namespace exposure;
 using namespace player_test;
@@ -119,6 +121,59 @@ TEST(BlackGhost, DormantPhaseGivesOneFootstepHalfWayThenItAppears) {
         EXPECT_LE(next, 1.2f * 10.0f * c.nextShare + 1e-3f);
     }
     EXPECT_FALSE(GhostBlack::activation);  // gone with its scene
+}
+
+// The body is the ghost effect among its children: it takes a new contorted pose every frame
+// it walks, holds it while burning, and bends as far as the phase says. The footprint is the
+// scene's "FootPrint" effect when there is an effects manager.
+TEST(BlackGhost, ItsBodyContortsAsItWalksAndTheSceneShowsTheFootprint) {
+    BlackGhostHouse h(10.0f, 3, Vector3(0, 0, -18));
+    GameObject* print = h.tw.Create("SceneFootPrint");
+    print->SetActive(false);
+    auto* effects = h.tw.Add<EffectManager>("Effects");
+    ParticleObject entry;
+    entry.Name = "FootPrint";
+    entry.TheGo = print;
+    entry.Timeout = 4.0f;
+    effects->particleObj.push_back(entry);
+
+    Transform* neck = h.tw.Create("Neck", h.body)->transform();
+    auto* fx = h.body->AddComponent<GhostEffect>();
+    fx->tremble = false;  // only the poses move the joint
+    BodyPart part;
+    part.partName = "Neck";
+    Parts joint;
+    joint.part = neck;
+    joint.degree = 40.0f;
+    part.parts.push_back(joint);
+    fx->bodyParts.push_back(part);
+    auto* beam = h.tw.Add<FlashLight>("Beam");
+
+    const Vector3 ownPrint = h.footprint->transform()->position();
+    h.hub->ActiveGhostBlack();
+    h.tw.Step();
+    EXPECT_EQ(h.black->ghostEffect(), fx);
+    h.tw.StepSeconds(h.black->applyActiveCycle() * 0.5f + 0.2f);
+    ASSERT_TRUE(h.black->premonitorySymptom());
+    EXPECT_TRUE(print->activeSelf());
+    EXPECT_EQ(print->transform()->position(), h.player->GetPosition() + Vector3(0, 0.25f, 0));
+    EXPECT_EQ(h.footprint->transform()->position(), ownPrint);
+
+    while (h.black->state() != GhostBlack::State::Active) h.tw.Step();
+    EXPECT_FLOAT_EQ(fx->rot, 10.0f);
+    const Vector3 pose = neck->localEulerAngles();
+    h.tw.Step();
+    EXPECT_NE(neck->localEulerAngles(), pose);
+
+    beam->OnTriggerEnter(h.box);
+    EXPECT_FLOAT_EQ(fx->rot, 20.0f);
+    h.tw.Step();
+    const Vector3 burning = neck->localEulerAngles();
+    h.tw.StepSeconds(1.0f);
+    EXPECT_EQ(neck->localEulerAngles(), burning);
+    h.tw.StepSeconds(4.2f);
+    EXPECT_EQ(h.black->state(), GhostBlack::State::Dormant);
+    EXPECT_FALSE(h.body->activeSelf());
 }
 
 // While the player is out of play or all movement is held, neither countdown runs.
