@@ -1,8 +1,10 @@
 #include <cmath>
 
+#include "core/LocalLanguageSetting.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/ui/Text.h"
 #include "ghosts/GhostMeter.h"
 #include "ghosts/Soul.h"
 #include "tests/game/PlayerFixture.h"
@@ -101,6 +103,29 @@ TEST(GhostMeter, TheNeedleSweepsAndTheBearingsRefreshEveryThreeSeconds) {
 }
 
 // Below half of its budget a detector beeps and stays inert; the ball refills while shown idle.
+// On PC the first equip of each detector shows the tip notice; later equips do not.
+TEST(GhostDetectors, TheFirstUseHintIsShownOncePerDetector) {
+    PlayerHouse h;
+    ASSERT_TRUE(CustomUI::UI::topUI);
+    const std::string tip = "[" + LocalLanguageSetting::Instance().GetLocalText("Tip", "TapIsTip") + "]";
+    Text& notice = *CustomUI::UI::topUI->notice_text;
+    GhostMeter* meter = MakeDetector<GhostMeter>(h, "GhostMeter", Vector3(0, 1, 0));
+    GhostCrystalBall* ball = MakeDetector<GhostCrystalBall>(h, "CrystalBall", Vector3(0, 1, 0));
+    ASSERT_TRUE(TakeOut(h, meter));
+    EXPECT_EQ(notice.text, tip);
+    EXPECT_EQ(meter->ActivationCount, 1);
+
+    notice.text.clear();
+    EXPECT_TRUE(meter->GrabOff(Vector3::zero(), Vector3::zero()));
+    EXPECT_TRUE(meter->GrabOn(nullptr));
+    EXPECT_EQ(notice.text, "");
+    EXPECT_EQ(meter->ActivationCount, 1);
+
+    ball->gameObject()->SetActive(true);
+    EXPECT_TRUE(ball->GrabOn(nullptr));
+    EXPECT_EQ(notice.text, tip);
+}
+
 TEST(GhostDetectors, HalfABudgetIsNeededToWork) {
     PlayerHouse h;
     GhostMeter* meter = MakeDetector<GhostMeter>(h, "GhostMeter", Vector3(0, 1, 0));
