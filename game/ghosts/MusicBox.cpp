@@ -141,6 +141,8 @@ void MusicBox::Update() {
     }
     if (IMusicBox* bound = imusicBox()) {
         if (Vector3::Distance(here, bound->GetPosition()) > Range * kReleaseShare) Release();
+        // Another box that bound it too has broken and let it go: bind it again.
+        else if (const Soul* soul = dynamic_cast<const Soul*>(bound); soul && !soul->musicbox) _target = nullptr;
         return;
     }
     _target = nullptr;  // a destroyed soul leaves nothing behind
@@ -165,7 +167,9 @@ void MusicBox::Search() {
 }
 
 void MusicBox::Release() {
-    if (IMusicBox* bound = imusicBox()) bound->DeActiveMusicbox();
+    // A soul that a later box has bound is that box's to let go.
+    const Soul* soul = dynamic_cast<const Soul*>(_target.get());
+    if (IMusicBox* bound = imusicBox(); bound && (!soul || soul->musicbox.get() == this)) bound->DeActiveMusicbox();
     _target = nullptr;
 }
 

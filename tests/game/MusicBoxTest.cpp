@@ -202,20 +202,55 @@ TEST(MusicBox, TheFirstUseHintComesOnceForEveryBox) {
     EXPECT_FALSE(a->GrabOn(h.hand->transform())) << "a playing box stays where it plays";
 }
 
+namespace {
+
+// A walking soul between two boxes, bound by the left one and then by the right one.
+struct SharedSoul : SoulHouse {
+    Soul* soul = nullptr;
+    MusicBox* first = nullptr;
+    MusicBox* second = nullptr;
+    bool firstBound = false;  // the left box held it before the right one took it
+
+    SharedSoul() {
+        soul = MakeSoul(Vector3(0, 0, 8), true);
+        tw.Step(2);
+        first = MakeBox(Vector3(-3, 0, 8));
+        second = MakeBox(Vector3(3, 0, 8));
+        first->Func();
+        tw.StepSeconds(0.3f);
+        firstBound = first->imusicBox() == soul;
+        second->Func();
+        tw.StepSeconds(0.3f);
+    }
+};
+
+}  // namespace
+
 // Two boxes may bind one soul: it walks to the one that bound it last.
 TEST(MusicBox, ASoulBoundByTwoBoxesWalksToTheLast) {
-    SoulHouse h;
-    Soul* soul = h.MakeSoul(Vector3(0, 0, 8), true);
-    h.tw.Step(2);
-    MusicBox* first = h.MakeBox(Vector3(-3, 0, 8));
-    MusicBox* second = h.MakeBox(Vector3(3, 0, 8));
-    ASSERT_TRUE(first->Func());
-    h.tw.StepSeconds(0.3f);
-    ASSERT_EQ(first->imusicBox(), soul);
-    ASSERT_TRUE(second->Func());
-    h.tw.StepSeconds(0.3f);
-    ASSERT_EQ(second->imusicBox(), soul);
+    SharedSoul h;
+    ASSERT_TRUE(h.firstBound);
+    ASSERT_EQ(h.second->imusicBox(), h.soul);
     EXPECT_EQ(h.hub->list_Soul.size(), 1u);
     h.tw.StepSeconds(3.0f);
-    EXPECT_LT(Vector3::Distance(soul->GetPosition(), second->transform()->position()), 1.0f);
+    EXPECT_LT(Vector3::Distance(h.soul->GetPosition(), h.second->transform()->position()), 1.0f);
+}
+
+// Whichever of two boxes breaks, the soul they share stays bound while the other still plays:
+// an older box does not undo the later binding, and a box whose soul was let go by the other
+// binds it again.
+TEST(MusicBox, ASoulSharedByTwoBoxesStaysBoundWhileEitherPlays) {
+    for (bool lastBreaks : {false, true}) {
+        SCOPED_TRACE(lastBreaks ? "the last binder breaks" : "the first binder breaks");
+        SharedSoul h;
+        ASSERT_EQ(h.soul->musicbox.get(), h.second);
+        MusicBox* breaking = lastBreaks ? h.second : h.first;
+        MusicBox* playing = lastBreaks ? h.first : h.second;
+        breaking->Explosion();
+        h.tw.StepSeconds(0.3f);
+        EXPECT_EQ(h.soul->musicbox.get(), playing);
+        EXPECT_EQ(playing->imusicBox(), h.soul);
+        EXPECT_TRUE(h.Registered(h.soul));
+        EXPECT_EQ(h.soul->particle_Soul->layer(), h.shownLayer);
+    }
 }
