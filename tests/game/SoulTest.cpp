@@ -214,19 +214,34 @@ TEST(Well, TheOfferingWaitsForTheTrialAndThenRaisesTheKeptSoulBound) {
     h.tw.StepSeconds(1.1f);
     EXPECT_NEAR(h.kept->transform()->localPosition().y - start.y, 1.5f, 1e-4f);
     EXPECT_TRUE(h.tw.log().Contains("영혼 등장"));
-    EXPECT_FALSE(h.well->enabled());
+    h.well->OntheDish = true;
+    const int waited = h.tw.log().Count("Hole : 도서관 이벤트를 대기 중입니다.");
+    h.tw.Step(3);
+    EXPECT_EQ(h.tw.log().Count("Hole : 도서관 이벤트를 대기 중입니다."), waited) << "it waits no more";
+    h.well->OntheDish = false;
 
     ASSERT_TRUE(h.kept->Ascention()) << "bound without a box, it ascends";
     EXPECT_FALSE(h.well->OntheDish);
 }
 
-// Anything but the offering is put back at the spawn point, and the soul stays below.
+// Anything but the offering is put back at the spawn point, before the soul has risen and
+// after it, and the soul stays where it is.
 TEST(Well, AnyOtherObjectIsPutBackAtTheSpawnPoint) {
-    WellHouse h;
-    LibraryEvent::Activation = true;
-    GameObject* stone = h.Drop("Stone");
-    EXPECT_LT(Vector3::Distance(stone->transform()->position(), h.spawnPoint->position()), 0.6f);
-    EXPECT_FALSE(h.Registered(h.kept));
-    EXPECT_TRUE(h.well->Func("Stone")) << "the function input does nothing but answer";
-    EXPECT_FALSE(h.Registered(h.kept));
+    for (bool risen : {false, true}) {
+        SCOPED_TRACE(risen ? "after the soul has risen" : "before the offering");
+        WellHouse h;
+        LibraryEvent::Activation = true;
+        if (risen) {
+            h.Drop("Doll");
+            h.tw.StepSeconds(2.5f);
+            ASSERT_TRUE(h.tw.log().Contains("영혼 등장"));
+        }
+        const Vector3 soulAt = h.kept->transform()->position();
+        GameObject* stone = h.Drop("Stone");
+        EXPECT_LT(Vector3::Distance(stone->transform()->position(), h.spawnPoint->position()), 0.6f);
+        EXPECT_EQ(h.Registered(h.kept), risen);
+        EXPECT_TRUE(h.well->Func("Stone")) << "the function input does nothing but answer";
+        EXPECT_EQ(h.Registered(h.kept), risen);
+        EXPECT_EQ(h.kept->transform()->position(), soulAt);
+    }
 }
