@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "tests/game/SoulFixture.h"
 
 using namespace soul_test;
@@ -115,7 +117,10 @@ TEST(MusicBox, BreaksEarlyWhenTheGhostComesCloseOrItsSoulAscends) {
     box->Explosion();
     h.tw.StepSeconds(1.2f);
     EXPECT_EQ(h.spawner->CreatedMusicBox, 0) << "told once";
-    EXPECT_EQ(h.tw.log().Count("BreakMusicbox"), 0) << "the breaking sound is in the table";
+    const auto& table = h.audio->distanceSound;
+    auto breaking = std::find_if(table.begin(), table.end(), [](const auto& e) { return e.sound.name == "BreakMusicbox"; });
+    ASSERT_NE(breaking, table.end());
+    EXPECT_TRUE(h.audio->distanceSource[static_cast<size_t>(breaking - table.begin())]->isPlaying()) << "the player hears it break";
 }
 
 // A bound soul that strays beyond 1.1 × the range is let go, and the box looks for another.
