@@ -1,3 +1,6 @@
+#include "core/Setting.h"
+#include "engine/audio/Audio.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/Text.h"
 #include "ghosts/SoulSpawn.h"
 #include "ghosts/Well.h"
@@ -9,6 +12,45 @@ using namespace soul_test;
 namespace {
 int VisualLayer(const Soul* soul) { return soul->particle_Soul->layer(); }
 }  // namespace
+
+// At creation a soul tints its particles in its colour, hides its ascension effects, drops the
+// agent of a soul that never moves and whispers at 0.8 of the effects volume, following later
+// volume changes; its ascension shows the effects and sounds at the full volume.
+TEST(Soul, TakesItsColourAndVolumeAtCreationAndShowsItsAscension) {
+    SoulHouse h;
+    DataSet::Instance().SettingValue.Volume = 0.5f;
+    GameObject* go = h.tw.Create("StillSoul");
+    go->SetActive(false);
+    go->AddComponent<NavMeshAgent>();
+    auto* soul = go->AddComponent<Soul>();
+    soul->DontMove = true;
+    soul->SoulColor = Color(0.2f, 0.4f, 1.0f, 1.0f);
+    auto* wisp = h.tw.Create("Wisp", go)->AddComponent<ParticleSystem>();
+    soul->particles = {wisp};
+    GameObject* rising = h.tw.Create("Rising", go);
+    soul->particles_Ascended = {rising};
+    soul->source_Whisper = h.tw.Create("Whisper", go)->AddComponent<AudioSource>();
+    soul->source_Divine = h.tw.Create("Divine", go)->AddComponent<AudioSource>();
+    soul->source_Divine->playOnAwake = false;
+    soul->source_Divine->clip = AudioClip::FromSamples("Ascension", std::vector<int16_t>(8000, 1000), 1, 8000);
+    go->SetActive(true);
+    h.tw.Step();
+
+    EXPECT_EQ(wisp->startColor, soul->SoulColor);
+    EXPECT_FALSE(rising->activeSelf());
+    EXPECT_FALSE(go->GetComponent<NavMeshAgent>()) << "a soul that never moves has no agent";
+    EXPECT_FLOAT_EQ(soul->source_Whisper->volume, 0.4f);
+    DataSet::Instance().SettingValue.Volume = 1.0f;
+    Setting::Action_SoundChanger().Invoke();
+    EXPECT_FLOAT_EQ(soul->source_Whisper->volume, 0.8f);
+
+    ASSERT_TRUE(soul->ActiveMusicbox(nullptr, true));
+    ASSERT_TRUE(soul->Ascention());
+    EXPECT_TRUE(rising->activeSelf());
+    EXPECT_TRUE(soul->source_Divine->isPlaying());
+    EXPECT_FLOAT_EQ(soul->source_Divine->volume, 1.0f);
+    DataSet::Instance().SettingValue.Volume = 0.5f;
+}
 
 // A soul runs from the ghost only when the difficulty says souls flee, the ghost is on its
 // floor and nearer than its range; it then runs at its running speed.
