@@ -1,5 +1,7 @@
 #include "ghosts/MusicBox.h"
 
+#include <algorithm>
+
 #include "audio/AudioManager.h"
 #include "core/Calculator.h"
 #include "core/GameConfig.h"
@@ -119,7 +121,8 @@ Sequence MusicBox::FadeInCroutine() {
     if (!_source) co_return;
     _source->volume = 0.0f;
     while (_source && _source->volume < 1.0f) {
-        _source->volume += kFadeStep;
+        // Capped: steps from an effects volume such as 0.35 would end a little above full.
+        _source->volume = std::min(_source->volume + kFadeStep, 1.0f);
         co_await WaitForSeconds(kFadeStepSeconds);
     }
 }

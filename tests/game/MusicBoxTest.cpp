@@ -81,6 +81,24 @@ TEST(MusicBox, PlaysForTwentySecondsThenBreaksAndIsGoneASecondLater) {
     EXPECT_EQ(h.spawner->CreatedMusicBox, 0);
 }
 
+// The tune starts at the effects volume and rises by 0.1 every 0.1 s until it is at full
+// volume, never beyond.
+TEST(MusicBox, TheTuneFadesUpFromTheEffectsVolumeToFull) {
+    for (float volume : {0.5f, 0.35f, 0.95f}) {
+        SCOPED_TRACE(volume);
+        SoulHouse h;
+        DataSet::Instance().SettingValue.Volume = volume;
+        MusicBox* box = h.MakeBox(Vector3(0, 0, 8));
+        ASSERT_TRUE(box->Func());
+        EXPECT_FLOAT_EQ(box->_source->volume, volume);
+        h.tw.StepSeconds(0.15f);
+        EXPECT_NEAR(box->_source->volume, std::min(volume + 0.1f, 1.0f), 1e-4f);
+        h.tw.StepSeconds(1.0f);
+        EXPECT_EQ(box->_source->volume, 1.0f);
+        DataSet::Instance().SettingValue.Volume = 0.5f;
+    }
+}
+
 // The ghost within half the range on the box's floor breaks it at once (not a floor away);
 // the bound soul's ascension breaks it too, and a box breaks only once.
 TEST(MusicBox, BreaksEarlyWhenTheGhostComesCloseOrItsSoulAscends) {
