@@ -1,5 +1,7 @@
 #include "ghosts/MusicBox.h"
 
+#include <algorithm>
+
 #include "audio/AudioManager.h"
 #include "core/Calculator.h"
 #include "core/GameConfig.h"
@@ -119,7 +121,8 @@ Sequence MusicBox::FadeInCroutine() {
     if (!_source) co_return;
     _source->volume = 0.0f;
     while (_source && _source->volume < 1.0f) {
-        _source->volume += kFadeStep;
+        // Capped: steps from an effects volume such as 0.35 would end a little above full.
+        _source->volume = std::min(_source->volume + kFadeStep, 1.0f);
         co_await WaitForSeconds(kFadeStepSeconds);
     }
 }
@@ -141,6 +144,8 @@ void MusicBox::Update() {
     }
     if (IMusicBox* bound = imusicBox()) {
         if (Vector3::Distance(here, bound->GetPosition()) > Range * kReleaseShare) Release();
+        // Another box that bound it too has broken and let it go: bind it again.
+        else if (const Soul* soul = dynamic_cast<const Soul*>(bound); soul && !soul->musicbox) _target = nullptr;
         return;
     }
     _target = nullptr;  // a destroyed soul leaves nothing behind
@@ -165,7 +170,9 @@ void MusicBox::Search() {
 }
 
 void MusicBox::Release() {
-    if (IMusicBox* bound = imusicBox()) bound->DeActiveMusicbox();
+    // A soul that a later box has bound is that box's to let go.
+    const Soul* soul = dynamic_cast<const Soul*>(_target.get());
+    if (IMusicBox* bound = imusicBox(); bound && (!soul || soul->musicbox.get() == this)) bound->DeActiveMusicbox();
     _target = nullptr;
 }
 

@@ -86,6 +86,6 @@ private:
     exposure::Sequence FarewellCroutine();
 
     SoulState _state = SoulState::None;
-    exposure::Coroutine _stateSequence;
-    exposure::Ref<MusicBox> _goingTo;  // the box it walks to  // the running state's timed sequence
+    exposure::Coroutine _stateSequence;  // the running state's timed sequence
+    exposure::Ref<MusicBox> _goingTo;    // the box it walks to
 };

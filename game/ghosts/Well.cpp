@@ -36,7 +36,7 @@ void Well::OnCollisionEnter(const Collision& collision) {
     GameObject* other = collision.gameObject();
     if (!other) return;
     InteractionObjects* item = DataSet::Instance().Layers.IsObject(other->layer()) ? other->GetComponent<InteractionObjects>() : nullptr;
-    if (item && item->NAME == TargetObjectName) {
+    if (item && item->NAME == TargetObjectName && !_risen) {
         go_Dish = other;
         if (LibraryEvent::Activation) {
             WellSequence();
@@ -52,7 +52,7 @@ void Well::OnCollisionEnter(const Collision& collision) {
 }
 
 void Well::Update() {
-    if (!OntheDish) return;
+    if (_risen || !OntheDish) return;
     Log::Info("Hole : 도서관 이벤트를 대기 중입니다.");
     if (LibraryEvent::Activation) WellSequence();
 }
@@ -85,5 +85,7 @@ Sequence Well::SoulUpperCoroutine() {
         co_await NextFrame();
     }
     Log::Info("영혼 등장");
-    SetEnabled(false);
+    // Done for good. The behaviour stays enabled: a disabled one gets no contacts, and
+    // whatever is thrown in later must still come back out.
+    _risen = true;
 }

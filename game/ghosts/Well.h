@@ -26,4 +26,6 @@ public:
 private:
     void WellSequence();
     exposure::Sequence SoulUpperCoroutine();
+
+    bool _risen = false;  // the soul is up: the well only gives things back now
 };

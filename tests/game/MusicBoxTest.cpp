@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "tests/game/SoulFixture.h"
 
 using namespace soul_test;
@@ -79,6 +81,24 @@ TEST(MusicBox, PlaysForTwentySecondsThenBreaksAndIsGoneASecondLater) {
     EXPECT_EQ(h.spawner->CreatedMusicBox, 0);
 }
 
+// The tune starts at the effects volume and rises by 0.1 every 0.1 s until it is at full
+// volume, never beyond.
+TEST(MusicBox, TheTuneFadesUpFromTheEffectsVolumeToFull) {
+    for (float volume : {0.5f, 0.35f, 0.95f}) {
+        SCOPED_TRACE(volume);
+        SoulHouse h;
+        DataSet::Instance().SettingValue.Volume = volume;
+        MusicBox* box = h.MakeBox(Vector3(0, 0, 8));
+        ASSERT_TRUE(box->Func());
+        EXPECT_FLOAT_EQ(box->_source->volume, volume);
+        h.tw.StepSeconds(0.15f);
+        EXPECT_NEAR(box->_source->volume, std::min(volume + 0.1f, 1.0f), 1e-4f);
+        h.tw.StepSeconds(1.0f);
+        EXPECT_EQ(box->_source->volume, 1.0f);
+        DataSet::Instance().SettingValue.Volume = 0.5f;
+    }
+}
+
 // The ghost within half the range on the box's floor breaks it at once (not a floor away);
 // the bound soul's ascension breaks it too, and a box breaks only once.
 TEST(MusicBox, BreaksEarlyWhenTheGhostComesCloseOrItsSoulAscends) {
@@ -115,7 +135,10 @@ TEST(MusicBox, BreaksEarlyWhenTheGhostComesCloseOrItsSoulAscends) {
     box->Explosion();
     h.tw.StepSeconds(1.2f);
     EXPECT_EQ(h.spawner->CreatedMusicBox, 0) << "told once";
-    EXPECT_EQ(h.tw.log().Count("BreakMusicbox"), 0) << "the breaking sound is in the table";
+    const auto& table = h.audio->distanceSound;
+    auto breaking = std::find_if(table.begin(), table.end(), [](const auto& e) { return e.sound.name == "BreakMusicbox"; });
+    ASSERT_NE(breaking, table.end());
+    EXPECT_TRUE(h.audio->distanceSource[static_cast<size_t>(breaking - table.begin())]->isPlaying()) << "the player hears it break";
 }
 
 // A bound soul that strays beyond 1.1 × the range is let go, and the box looks for another.
@@ -202,20 +225,55 @@ TEST(MusicBox, TheFirstUseHintComesOnceForEveryBox) {
     EXPECT_FALSE(a->GrabOn(h.hand->transform())) << "a playing box stays where it plays";
 }
 
+namespace {
+
+// A walking soul between two boxes, bound by the left one and then by the right one.
+struct SharedSoul : SoulHouse {
+    Soul* soul = nullptr;
+    MusicBox* first = nullptr;
+    MusicBox* second = nullptr;
+    bool firstBound = false;  // the left box held it before the right one took it
+
+    SharedSoul() {
+        soul = MakeSoul(Vector3(0, 0, 8), true);
+        tw.Step(2);
+        first = MakeBox(Vector3(-3, 0, 8));
+        second = MakeBox(Vector3(3, 0, 8));
+        first->Func();
+        tw.StepSeconds(0.3f);
+        firstBound = first->imusicBox() == soul;
+        second->Func();
+        tw.StepSeconds(0.3f);
+    }
+};
+
+}  // namespace
+
 // Two boxes may bind one soul: it walks to the one that bound it last.
 TEST(MusicBox, ASoulBoundByTwoBoxesWalksToTheLast) {
-    SoulHouse h;
-    Soul* soul = h.MakeSoul(Vector3(0, 0, 8), true);
-    h.tw.Step(2);
-    MusicBox* first = h.MakeBox(Vector3(-3, 0, 8));
-    MusicBox* second = h.MakeBox(Vector3(3, 0, 8));
-    ASSERT_TRUE(first->Func());
-    h.tw.StepSeconds(0.3f);
-    ASSERT_EQ(first->imusicBox(), soul);
-    ASSERT_TRUE(second->Func());
-    h.tw.StepSeconds(0.3f);
-    ASSERT_EQ(second->imusicBox(), soul);
+    SharedSoul h;
+    ASSERT_TRUE(h.firstBound);
+    ASSERT_EQ(h.second->imusicBox(), h.soul);
     EXPECT_EQ(h.hub->list_Soul.size(), 1u);
     h.tw.StepSeconds(3.0f);
-    EXPECT_LT(Vector3::Distance(soul->GetPosition(), second->transform()->position()), 1.0f);
+    EXPECT_LT(Vector3::Distance(h.soul->GetPosition(), h.second->transform()->position()), 1.0f);
+}
+
+// Whichever of two boxes breaks, the soul they share stays bound while the other still plays:
+// an older box does not undo the later binding, and a box whose soul was let go by the other
+// binds it again.
+TEST(MusicBox, ASoulSharedByTwoBoxesStaysBoundWhileEitherPlays) {
+    for (bool lastBreaks : {false, true}) {
+        SCOPED_TRACE(lastBreaks ? "the last binder breaks" : "the first binder breaks");
+        SharedSoul h;
+        ASSERT_EQ(h.soul->musicbox.get(), h.second);
+        MusicBox* breaking = lastBreaks ? h.second : h.first;
+        MusicBox* playing = lastBreaks ? h.first : h.second;
+        breaking->Explosion();
+        h.tw.StepSeconds(0.3f);
+        EXPECT_EQ(h.soul->musicbox.get(), playing);
+        EXPECT_EQ(playing->imusicBox(), h.soul);
+        EXPECT_TRUE(h.Registered(h.soul));
+        EXPECT_EQ(h.soul->particle_Soul->layer(), h.shownLayer);
+    }
 }

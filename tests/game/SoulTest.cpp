@@ -1,3 +1,6 @@
+#include "core/Setting.h"
+#include "engine/audio/Audio.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/Text.h"
 #include "ghosts/SoulSpawn.h"
 #include "ghosts/Well.h"
@@ -9,6 +12,45 @@ using namespace soul_test;
 namespace {
 int VisualLayer(const Soul* soul) { return soul->particle_Soul->layer(); }
 }  // namespace
+
+// At creation a soul tints its particles in its colour, hides its ascension effects, drops the
+// agent of a soul that never moves and whispers at 0.8 of the effects volume, following later
+// volume changes; its ascension shows the effects and sounds at the full volume.
+TEST(Soul, TakesItsColourAndVolumeAtCreationAndShowsItsAscension) {
+    SoulHouse h;
+    DataSet::Instance().SettingValue.Volume = 0.5f;
+    GameObject* go = h.tw.Create("StillSoul");
+    go->SetActive(false);
+    go->AddComponent<NavMeshAgent>();
+    auto* soul = go->AddComponent<Soul>();
+    soul->DontMove = true;
+    soul->SoulColor = Color(0.2f, 0.4f, 1.0f, 1.0f);
+    auto* wisp = h.tw.Create("Wisp", go)->AddComponent<ParticleSystem>();
+    soul->particles = {wisp};
+    GameObject* rising = h.tw.Create("Rising", go);
+    soul->particles_Ascended = {rising};
+    soul->source_Whisper = h.tw.Create("Whisper", go)->AddComponent<AudioSource>();
+    soul->source_Divine = h.tw.Create("Divine", go)->AddComponent<AudioSource>();
+    soul->source_Divine->playOnAwake = false;
+    soul->source_Divine->clip = AudioClip::FromSamples("Ascension", std::vector<int16_t>(8000, 1000), 1, 8000);
+    go->SetActive(true);
+    h.tw.Step();
+
+    EXPECT_EQ(wisp->startColor, soul->SoulColor);
+    EXPECT_FALSE(rising->activeSelf());
+    EXPECT_FALSE(go->GetComponent<NavMeshAgent>()) << "a soul that never moves has no agent";
+    EXPECT_FLOAT_EQ(soul->source_Whisper->volume, 0.4f);
+    DataSet::Instance().SettingValue.Volume = 1.0f;
+    Setting::Action_SoundChanger().Invoke();
+    EXPECT_FLOAT_EQ(soul->source_Whisper->volume, 0.8f);
+
+    ASSERT_TRUE(soul->ActiveMusicbox(nullptr, true));
+    ASSERT_TRUE(soul->Ascention());
+    EXPECT_TRUE(rising->activeSelf());
+    EXPECT_TRUE(soul->source_Divine->isPlaying());
+    EXPECT_FLOAT_EQ(soul->source_Divine->volume, 1.0f);
+    DataSet::Instance().SettingValue.Volume = 0.5f;
+}
 
 // A soul runs from the ghost only when the difficulty says souls flee, the ghost is on its
 // floor and nearer than its range; it then runs at its running speed.
@@ -214,19 +256,34 @@ TEST(Well, TheOfferingWaitsForTheTrialAndThenRaisesTheKeptSoulBound) {
     h.tw.StepSeconds(1.1f);
     EXPECT_NEAR(h.kept->transform()->localPosition().y - start.y, 1.5f, 1e-4f);
     EXPECT_TRUE(h.tw.log().Contains("영혼 등장"));
-    EXPECT_FALSE(h.well->enabled());
+    h.well->OntheDish = true;
+    const int waited = h.tw.log().Count("Hole : 도서관 이벤트를 대기 중입니다.");
+    h.tw.Step(3);
+    EXPECT_EQ(h.tw.log().Count("Hole : 도서관 이벤트를 대기 중입니다."), waited) << "it waits no more";
+    h.well->OntheDish = false;
 
     ASSERT_TRUE(h.kept->Ascention()) << "bound without a box, it ascends";
     EXPECT_FALSE(h.well->OntheDish);
 }
 
-// Anything but the offering is put back at the spawn point, and the soul stays below.
+// Anything but the offering is put back at the spawn point, before the soul has risen and
+// after it, and the soul stays where it is.
 TEST(Well, AnyOtherObjectIsPutBackAtTheSpawnPoint) {
-    WellHouse h;
-    LibraryEvent::Activation = true;
-    GameObject* stone = h.Drop("Stone");
-    EXPECT_LT(Vector3::Distance(stone->transform()->position(), h.spawnPoint->position()), 0.6f);
-    EXPECT_FALSE(h.Registered(h.kept));
-    EXPECT_TRUE(h.well->Func("Stone")) << "the function input does nothing but answer";
-    EXPECT_FALSE(h.Registered(h.kept));
+    for (bool risen : {false, true}) {
+        SCOPED_TRACE(risen ? "after the soul has risen" : "before the offering");
+        WellHouse h;
+        LibraryEvent::Activation = true;
+        if (risen) {
+            h.Drop("Doll");
+            h.tw.StepSeconds(2.5f);
+            ASSERT_TRUE(h.tw.log().Contains("영혼 등장"));
+        }
+        const Vector3 soulAt = h.kept->transform()->position();
+        GameObject* stone = h.Drop("Stone");
+        EXPECT_LT(Vector3::Distance(stone->transform()->position(), h.spawnPoint->position()), 0.6f);
+        EXPECT_EQ(h.Registered(h.kept), risen);
+        EXPECT_TRUE(h.well->Func("Stone")) << "the function input does nothing but answer";
+        EXPECT_EQ(h.Registered(h.kept), risen);
+        EXPECT_EQ(h.kept->transform()->position(), soulAt);
+    }
 }
