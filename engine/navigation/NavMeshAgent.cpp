@@ -54,9 +54,19 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
     return _system->SetDestination(*this, target);
 }
 
-float NavMeshAgent::remainingDistance() const { return _state->hasPath ? _state->remaining : 0.0f; }
+// The corners are found when first asked for after the corridor changed: an agent that
+// re-plans every frame needs them once per frame, not after each plan and each step.
+float NavMeshAgent::remainingDistance() const {
+    if (!_state->hasPath) return 0.0f;
+    if (_system) _system->FindCorners(*this);
+    return _state->remaining;
+}
 bool NavMeshAgent::hasPath() const { return _state->hasPath; }
-Vector3 NavMeshAgent::steeringTarget() const { return _state->hasPath ? _state->steering : transform()->position(); }
+Vector3 NavMeshAgent::steeringTarget() const {
+    if (!_state->hasPath) return transform()->position();
+    if (_system) _system->FindCorners(*this);
+    return _state->steering;
+}
 bool NavMeshAgent::isOnNavMesh() const { return _system && _state->attached; }
 
 void NavMeshAgent::SetIsStopped(bool s) {
@@ -191,8 +201,7 @@ bool NavigationSystem::SetDestination(NavMeshAgent& a, Vector3 target) {
     float t[3] = {target.x, target.y, target.z};
     const float ext[3] = {2.0f, 4.0f, 2.0f};
     float end[3];
-    dtPolyRef endRef = 0;
-    _query->findNearestPoly(t, ext, &filter, &endRef, end);
+    dtPolyRef endRef = Snap(t, ext, a.areaMask, end);
     if (!endRef) {
         a._pathPending = false;
         return false;
@@ -224,12 +233,13 @@ bool NavigationSystem::SetDestination(NavMeshAgent& a, Vector3 target) {
     a._destination = V(end);
     a._pathPending = false;
     a._pathStatus = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
-    UpdateRemaining(a);
+    st.cornersValid = false;
     return true;
 }
 
-void NavigationSystem::UpdateRemaining(NavMeshAgent& a) {
+void NavigationSystem::FindCorners(const NavMeshAgent& a) {
     AgentState& st = *a._state;
+    if (st.cornersValid || !_query) return;
     const float* verts = st.corners;
     const unsigned char* flags = st.cornerFlags;
     int n = st.corridor.findCorners(st.corners, st.cornerFlags, st.cornerPolys, kMaxCorners, _query,
@@ -264,8 +274,7 @@ void NavigationSystem::MoveAgent(NavMeshAgent& a, float dt) {
         a._velocity = Vector3();
         return;
     }
-    // Nothing has changed the corridor since its corners were last found.
-    if (!st.cornersValid) UpdateRemaining(a);
+    FindCorners(a);
     float left = st.remaining - a.stoppingDistance;
     float desired = a.speed;
     if (left <= 0) desired = 0;
@@ -305,11 +314,14 @@ void NavigationSystem::MoveAgent(NavMeshAgent& a, float dt) {
             t->SetRotation(Quaternion::RotateTowards(t->rotation(), target, a.angularSpeed * dt));
         }
         st.seenChange = t->changeCount();
-        UpdateRemaining(a);
+        st.cornersValid = false;
+        // A path is never shorter than the straight line, so only near its end can the
+        // step have used it up.
+        if (dtVdistSqr(st.corridor.getPos(), st.corridor.getTarget()) < 0.25f) FindCorners(a);
     } else {
         a._velocity = Vector3();
     }
-    if (st.remaining < 1e-3f) {
+    if (st.cornersValid && st.remaining < 1e-3f) {
         // Reached the very end: the path is used up.
         st.hasPath = false;
         st.remaining = 0;

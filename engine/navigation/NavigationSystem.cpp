@@ -31,6 +31,9 @@ const float kQueryExtents[3] = {1.0f, 2.0f, 1.0f};
 
 // Corridors remembered for CalculatePath; the oldest goes first.
 constexpr size_t kMemos = 16;
+constexpr size_t kSnaps = 4;
+
+bool SamePoint(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 void LoadConfig(Config& c) {
     c.areas = {{"Walkable", 1.0f}, {"Not Walkable", -1.0f}, {"Jump", 2.0f}};
@@ -166,6 +169,7 @@ NavigationSystem* NavigationSystem::Current() {
 
 void NavigationSystem::Clear() {
     _memos.clear();
+    _snaps.clear();
     if (_query) dtFreeNavMeshQuery(_query);
     if (_nav) dtFreeNavMesh(_nav);
     _query = nullptr;
@@ -363,12 +367,10 @@ bool NavigationSystem::CalculatePath(Vector3 from, Vector3 to, int areaMask, Nav
     path._corners.clear();
     path._status = NavMeshPathStatus::PathInvalid;
     if (!_query) return false;
-    const dtQueryFilter& filter = FilterFor(areaMask);
     float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
     float sa[3], sb[3];
-    dtPolyRef ra = 0, rb = 0;
-    _query->findNearestPoly(a, kQueryExtents, &filter, &ra, sa);
-    _query->findNearestPoly(b, kQueryExtents, &filter, &rb, sb);
+    dtPolyRef ra = Snap(a, kQueryExtents, areaMask, sa);
+    dtPolyRef rb = Snap(b, kQueryExtents, areaMask, sb);
     if (!ra || !rb) return false;
     int n = FindPolys(ra, rb, sa, sb, areaMask);
     if (n == 0) return false;
@@ -380,6 +382,23 @@ bool NavigationSystem::CalculatePath(Vector3 from, Vector3 to, int areaMask, Nav
     for (int i = 0; i < ns; ++i) path._corners.push_back(V(&_straight[static_cast<size_t>(i) * 3]));
     path._status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
     return !partial && ns > 0;
+}
+
+dtPolyRef NavigationSystem::Snap(const float* point, const float* extents, int areaMask, float* snapped) {
+    for (const SnapMemo& m : _snaps)
+        if (m.mask == areaMask && SamePoint(m.point, point) && SamePoint(m.extents, extents)) {
+            dtVcopy(snapped, m.snapped);
+            return m.ref;
+        }
+    dtPolyRef ref = 0;
+    _query->findNearestPoly(point, extents, &FilterFor(areaMask), &ref, snapped);
+    SnapMemo& m = _snaps.size() < kSnaps ? _snaps.emplace_back() : _snaps[_nextSnap++ % kSnaps];
+    dtVcopy(m.point, point);
+    dtVcopy(m.extents, extents);
+    m.mask = areaMask;
+    m.ref = ref;
+    dtVcopy(m.snapped, ref ? snapped : point);
+    return ref;
 }
 
 int NavigationSystem::FindPolys(dtPolyRef ra, dtPolyRef rb, const float* sa, const float* sb, int areaMask) {

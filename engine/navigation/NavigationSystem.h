@@ -48,6 +48,16 @@ struct PathMemo {
     uint64_t used = 0;
 };
 
+// The polygon a point snapped to, for the next query from the very same point (seven
+// distances from the player in one frame snap the player once).
+struct SnapMemo {
+    float point[3] = {0, 0, 0};
+    float extents[3] = {0, 0, 0};
+    int mask = 0;
+    dtPolyRef ref = 0;
+    float snapped[3] = {0, 0, 0};
+};
+
 struct AreaInfo {
     std::string name;
     float cost = 1.0f;  // negative: blocks, never walkable
@@ -96,13 +106,17 @@ public:
 
     dtNavMeshQuery* query() { return _query; }
     dtQueryFilter& FilterFor(int areaMask);
+    // Finds the agent's corners, remaining distance and steering target unless they are
+    // still valid for its corridor.
+    void FindCorners(const NavMeshAgent& a);
 
 private:
     bool Attach(NavMeshAgent& a, Vector3 position);
-    void UpdateRemaining(NavMeshAgent& a);
     void MoveAgent(NavMeshAgent& a, float dt);
     // findPath between two snapped ends into _polys, or a remembered corridor for them.
     int FindPolys(dtPolyRef ra, dtPolyRef rb, const float* sa, const float* sb, int areaMask);
+    // findNearestPoly, answered from the last few snaps when the point is the same.
+    dtPolyRef Snap(const float* point, const float* extents, int areaMask, float* snapped);
 
     dtNavMesh* _nav = nullptr;
     dtNavMeshQuery* _query = nullptr;
@@ -115,6 +129,8 @@ private:
     std::vector<NavMeshAgent*> _agents;
     std::vector<nav_detail::PathMemo> _memos;
     uint64_t _memoClock = 0;
+    std::vector<nav_detail::SnapMemo> _snaps;
+    size_t _nextSnap = 0;
 };
 
 }  // namespace exposure
