@@ -206,6 +206,11 @@ TEST(NavMeshAgent, ReplanningEveryFrameFollowsTheShortestPath) {
         tw.Step(1);
     }
     EXPECT_LT(agent->transform()->position().z, 0.5f);  // followed it back through the doorway
+    // Where the target stops, the agent arrives and its used-up path is dropped.
+    tw.StepSeconds(2.0f);
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_EQ(agent->remainingDistance(), 0.0f);
+    EXPECT_LT(Vector3::Distance(agent->transform()->position(), agent->destination()), 0.01f);
 }
 
 }  // namespace
