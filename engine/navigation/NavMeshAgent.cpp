@@ -13,7 +13,6 @@ EXPOSURE_REGISTER(NavMeshSource)
 using namespace nav_detail;
 
 namespace {
-constexpr int kMaxCorners = 16;
 constexpr int kCorridorPolys = 2048;
 Vector3 V(const float* p) { return {p[0], p[1], p[2]}; }
 }  // namespace
@@ -55,9 +54,19 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
     return _system->SetDestination(*this, target);
 }
 
-float NavMeshAgent::remainingDistance() const { return _state->hasPath ? _state->remaining : 0.0f; }
+// The corners are found when first asked for after the corridor changed: an agent that
+// re-plans every frame needs them once per frame, not after each plan and each step.
+float NavMeshAgent::remainingDistance() const {
+    if (!_state->hasPath) return 0.0f;
+    if (_system) _system->FindCorners(*this);
+    return _state->remaining;
+}
 bool NavMeshAgent::hasPath() const { return _state->hasPath; }
-Vector3 NavMeshAgent::steeringTarget() const { return _state->hasPath ? _state->steering : transform()->position(); }
+Vector3 NavMeshAgent::steeringTarget() const {
+    if (!_state->hasPath) return transform()->position();
+    if (_system) _system->FindCorners(*this);
+    return _state->steering;
+}
 bool NavMeshAgent::isOnNavMesh() const { return _system && _state->attached; }
 
 void NavMeshAgent::SetIsStopped(bool s) {
@@ -81,6 +90,7 @@ void NavMeshAgent::ResetPath() {
     _state->remaining = 0;
     _pathPending = false;
     _pathStatus = NavMeshPathStatus::PathInvalid;
+    _state->cornersValid = false;
     if (_state->attached) _state->corridor.reset(_state->corridor.getFirstPoly(), _state->corridor.getPos());
 }
 
@@ -141,6 +151,7 @@ void NavigationSystem::Unregister(NavMeshAgent* a) {
     a->_state->attached = false;
     a->_state->hasPath = false;
     a->_state->remaining = 0;
+    a->_state->cornersValid = false;
     a->_speedNow = 0;
     a->_velocity = Vector3();
     a->_pathPending = false;
@@ -150,6 +161,7 @@ bool NavigationSystem::Attach(NavMeshAgent& a, Vector3 position) {
     AgentState& st = *a._state;
     st.attached = false;
     st.hasPath = false;
+    st.cornersValid = false;
     if (!_query) return false;
     float p[3] = {position.x, position.y - a.baseOffset, position.z};
     float ext[3] = {std::max(a.radius * 2, 1.0f), std::max(a.height, 2.0f), std::max(a.radius * 2, 1.0f)};
@@ -189,15 +201,25 @@ bool NavigationSystem::SetDestination(NavMeshAgent& a, Vector3 target) {
     float t[3] = {target.x, target.y, target.z};
     const float ext[3] = {2.0f, 4.0f, 2.0f};
     float end[3];
-    dtPolyRef endRef = 0;
-    _query->findNearestPoly(t, ext, &filter, &endRef, end);
+    dtPolyRef endRef = Snap(t, ext, a.areaMask, end);
     if (!endRef) {
         a._pathPending = false;
         return false;
     }
     int n = 0;
-    _query->findPath(st.corridor.getFirstPoly(), endRef, st.corridor.getPos(), end, &filter, _polys.data(), &n,
-                     static_cast<int>(_polys.size()));
+    if (st.hasPath && a._pathStatus == NavMeshPathStatus::PathComplete && endRef == st.corridor.getLastPoly() &&
+        st.plannedMask == a.areaMask && CloseToPlanned(st.plannedFrom, st.corridor.getPos()) &&
+        CloseToPlanned(st.plannedTo, end)) {
+        // The rest of the corridor still leads into the target's polygon.
+        n = st.corridor.getPathCount();
+        std::copy(st.corridor.getPath(), st.corridor.getPath() + n, _polys.begin());
+    } else {
+        _query->findPath(st.corridor.getFirstPoly(), endRef, st.corridor.getPos(), end, &filter, _polys.data(), &n,
+                         static_cast<int>(_polys.size()));
+        dtVcopy(st.plannedFrom, st.corridor.getPos());
+        dtVcopy(st.plannedTo, end);
+        st.plannedMask = a.areaMask;
+    }
     if (n == 0) {
         a._pathPending = false;
         st.hasPath = false;
@@ -211,16 +233,19 @@ bool NavigationSystem::SetDestination(NavMeshAgent& a, Vector3 target) {
     a._destination = V(end);
     a._pathPending = false;
     a._pathStatus = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
-    UpdateRemaining(a);
+    st.cornersValid = false;
     return true;
 }
 
-void NavigationSystem::UpdateRemaining(NavMeshAgent& a) {
+void NavigationSystem::FindCorners(const NavMeshAgent& a) {
     AgentState& st = *a._state;
-    float verts[kMaxCorners * 3];
-    unsigned char flags[kMaxCorners];
-    dtPolyRef polys[kMaxCorners];
-    int n = st.corridor.findCorners(verts, flags, polys, kMaxCorners, _query, &FilterFor(a.areaMask));
+    if (st.cornersValid || !_query) return;
+    const float* verts = st.corners;
+    const unsigned char* flags = st.cornerFlags;
+    int n = st.corridor.findCorners(st.corners, st.cornerFlags, st.cornerPolys, kMaxCorners, _query,
+                                    &FilterFor(a.areaMask));
+    st.cornerCount = n;
+    st.cornersValid = true;
     Vector3 pos = V(st.corridor.getPos());
     float sum = 0;
     Vector3 prev = pos;
@@ -249,7 +274,7 @@ void NavigationSystem::MoveAgent(NavMeshAgent& a, float dt) {
         a._velocity = Vector3();
         return;
     }
-    UpdateRemaining(a);
+    FindCorners(a);
     float left = st.remaining - a.stoppingDistance;
     float desired = a.speed;
     if (left <= 0) desired = 0;
@@ -261,15 +286,11 @@ void NavigationSystem::MoveAgent(NavMeshAgent& a, float dt) {
     Vector3 from = V(st.corridor.getPos());
     if (step > 0) {
         // Walk `step` metres along the corners.
-        float verts[kMaxCorners * 3];
-        unsigned char flags[kMaxCorners];
-        dtPolyRef polys[kMaxCorners];
         const dtQueryFilter& filter = FilterFor(a.areaMask);
-        int n = st.corridor.findCorners(verts, flags, polys, kMaxCorners, _query, &filter);
         Vector3 p = from;
         float rest = step;
-        for (int i = 0; i < n && rest > 0; ++i) {
-            Vector3 c = V(&verts[i * 3]);
+        for (int i = 0; i < st.cornerCount && rest > 0; ++i) {
+            Vector3 c = V(&st.corners[i * 3]);
             float d = Vector3::Distance(p, c);
             if (d <= rest) {
                 p = c;
@@ -293,11 +314,14 @@ void NavigationSystem::MoveAgent(NavMeshAgent& a, float dt) {
             t->SetRotation(Quaternion::RotateTowards(t->rotation(), target, a.angularSpeed * dt));
         }
         st.seenChange = t->changeCount();
-        UpdateRemaining(a);
+        st.cornersValid = false;
+        // A path is never shorter than the straight line, so only near its end can the
+        // step have used it up.
+        if (dtVdistSqr(st.corridor.getPos(), st.corridor.getTarget()) < 0.25f) FindCorners(a);
     } else {
         a._velocity = Vector3();
     }
-    if (st.remaining < 1e-3f) {
+    if (st.cornersValid && st.remaining < 1e-3f) {
         // Reached the very end: the path is used up.
         st.hasPath = false;
         st.remaining = 0;

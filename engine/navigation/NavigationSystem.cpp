@@ -29,6 +29,12 @@ constexpr int kMaxAreas = 16;  // one poly flag bit each
 
 const float kQueryExtents[3] = {1.0f, 2.0f, 1.0f};
 
+// Corridors remembered for CalculatePath; the oldest goes first.
+constexpr size_t kMemos = 16;
+constexpr size_t kSnaps = 4;
+
+bool SamePoint(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
 void LoadConfig(Config& c) {
     c.areas = {{"Walkable", 1.0f}, {"Not Walkable", -1.0f}, {"Jump", 2.0f}};
     auto path = Paths::Content("navigation.json");
@@ -162,6 +168,8 @@ NavigationSystem* NavigationSystem::Current() {
 }
 
 void NavigationSystem::Clear() {
+    _memos.clear();
+    _snaps.clear();
     if (_query) dtFreeNavMeshQuery(_query);
     if (_nav) dtFreeNavMesh(_nav);
     _query = nullptr;
@@ -169,6 +177,7 @@ void NavigationSystem::Clear() {
     for (NavMeshAgent* a : _agents) {
         a->_state->attached = false;
         a->_state->hasPath = false;
+        a->_state->cornersValid = false;
     }
 }
 
@@ -358,15 +367,12 @@ bool NavigationSystem::CalculatePath(Vector3 from, Vector3 to, int areaMask, Nav
     path._corners.clear();
     path._status = NavMeshPathStatus::PathInvalid;
     if (!_query) return false;
-    const dtQueryFilter& filter = FilterFor(areaMask);
     float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
     float sa[3], sb[3];
-    dtPolyRef ra = 0, rb = 0;
-    _query->findNearestPoly(a, kQueryExtents, &filter, &ra, sa);
-    _query->findNearestPoly(b, kQueryExtents, &filter, &rb, sb);
+    dtPolyRef ra = Snap(a, kQueryExtents, areaMask, sa);
+    dtPolyRef rb = Snap(b, kQueryExtents, areaMask, sb);
     if (!ra || !rb) return false;
-    int n = 0;
-    _query->findPath(ra, rb, sa, sb, &filter, _polys.data(), &n, kMaxPolys);
+    int n = FindPolys(ra, rb, sa, sb, areaMask);
     if (n == 0) return false;
     bool partial = _polys[static_cast<size_t>(n - 1)] != rb;
     if (partial) _query->closestPointOnPoly(_polys[static_cast<size_t>(n - 1)], sb, sb, nullptr);
@@ -376,6 +382,52 @@ bool NavigationSystem::CalculatePath(Vector3 from, Vector3 to, int areaMask, Nav
     for (int i = 0; i < ns; ++i) path._corners.push_back(V(&_straight[static_cast<size_t>(i) * 3]));
     path._status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
     return !partial && ns > 0;
+}
+
+dtPolyRef NavigationSystem::Snap(const float* point, const float* extents, int areaMask, float* snapped) {
+    for (const SnapMemo& m : _snaps)
+        if (m.mask == areaMask && SamePoint(m.point, point) && SamePoint(m.extents, extents)) {
+            dtVcopy(snapped, m.snapped);
+            return m.ref;
+        }
+    dtPolyRef ref = 0;
+    _query->findNearestPoly(point, extents, &FilterFor(areaMask), &ref, snapped);
+    SnapMemo& m = _snaps.size() < kSnaps ? _snaps.emplace_back() : _snaps[_nextSnap++ % kSnaps];
+    dtVcopy(m.point, point);
+    dtVcopy(m.extents, extents);
+    m.mask = areaMask;
+    m.ref = ref;
+    dtVcopy(m.snapped, ref ? snapped : point);
+    return ref;
+}
+
+int NavigationSystem::FindPolys(dtPolyRef ra, dtPolyRef rb, const float* sa, const float* sb, int areaMask) {
+    ++_memoClock;
+    for (PathMemo& m : _memos)
+        if (m.start == ra && m.end == rb && m.mask == areaMask && CloseToPlanned(m.from, sa) && CloseToPlanned(m.to, sb)) {
+            m.used = _memoClock;
+            std::copy(m.polys.begin(), m.polys.end(), _polys.begin());
+            return static_cast<int>(m.polys.size());
+        }
+    int n = 0;
+    _query->findPath(ra, rb, sa, sb, &FilterFor(areaMask), _polys.data(), &n, kMaxPolys);
+    if (n == 0) return 0;
+    PathMemo* slot = nullptr;
+    if (_memos.size() < kMemos) {
+        slot = &_memos.emplace_back();
+    } else {
+        slot = &_memos.front();
+        for (PathMemo& m : _memos)
+            if (m.used < slot->used) slot = &m;
+    }
+    slot->start = ra;
+    slot->end = rb;
+    slot->mask = areaMask;
+    dtVcopy(slot->from, sa);
+    dtVcopy(slot->to, sb);
+    slot->polys.assign(_polys.begin(), _polys.begin() + n);
+    slot->used = _memoClock;
+    return n;
 }
 
 bool NavigationSystem::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask) {

@@ -58,6 +58,37 @@ TEST(NavMesh, PathGoesThroughTheDoorwayAndAClosedRoomIsUnreachable) {
     EXPECT_FALSE(NavMesh::CalculatePath(a, b, 1 << 2, path));
 }
 
+// Queries between nearly the same points keep their corridor; the answer must still be the
+// one a fresh navmesh gives for the new ends.
+TEST(NavMesh, RepeatedQueriesMatchAFreshSearch) {
+    TestWorld tw;
+    const Vector3 a(0, 0, -3), b(0, 0, 3);
+    struct Case {
+        const char* what;
+        Vector3 fromMove, toMove;
+    } cases[] = {
+        {"same ends", {}, {}},
+        {"both ends a little", {0.2f, 0, 0.1f}, {-0.2f, 0, 0.2f}},
+        {"start past the re-plan distance", {1.5f, 0, 0}, {}},
+        {"end through the doorway side", {}, {4, 0, 2}},
+        {"end behind the wall", {}, {0, 0, -5.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(NavMesh::Build(DoorwayFixture()));
+        NavMeshPath warm, path, fresh;
+        NavMesh::CalculatePath(a, b, NavMesh::AllAreas, warm);
+        const Vector3 from = a + c.fromMove, to = b + c.toMove;
+        bool ok = NavMesh::CalculatePath(from, to, NavMesh::AllAreas, path);
+        ASSERT_TRUE(NavMesh::Build(DoorwayFixture()));  // forgets every corridor
+        ASSERT_EQ(NavMesh::CalculatePath(from, to, NavMesh::AllAreas, fresh), ok);
+        EXPECT_EQ(path.status(), fresh.status());
+        ASSERT_EQ(path.corners().size(), fresh.corners().size());
+        for (size_t i = 0; i < path.corners().size(); ++i)
+            EXPECT_LT(Vector3::Distance(path.corners()[i], fresh.corners()[i]), 1e-4f) << "corner " << i;
+    }
+}
+
 TEST(NavMesh, SamplePositionFindsTheNearestPoint) {
     TestWorld tw;
     ASSERT_TRUE(NavMesh::Build(DoorwayFixture()));
@@ -101,13 +132,19 @@ TEST(NavMesh, SceneLoadBuildsFromStaticColliders) {
     EXPECT_FALSE(lines.empty());
 }
 
+// An agent at (0, 0, -3) in the doorway fixture, quick to reach its speed.
+NavMeshAgent* AgentInDoorwayFixture(TestWorld& tw, const char* name, float speed) {
+    EXPECT_TRUE(NavMesh::Build(DoorwayFixture()));
+    auto* agent = tw.Add<NavMeshAgent>(name);
+    agent->Warp({0, 0, -3});
+    agent->speed = speed;
+    agent->acceleration = 20;
+    return agent;
+}
+
 TEST(NavMeshAgent, ReachesItsDestinationWithinTheStoppingDistance) {
     TestWorld tw;
-    ASSERT_TRUE(NavMesh::Build(DoorwayFixture()));
-    auto* agent = tw.Add<NavMeshAgent>("Ghost");
-    agent->Warp({0, 0, -3});
-    agent->speed = 4;
-    agent->acceleration = 20;
+    auto* agent = AgentInDoorwayFixture(tw, "Ghost", 4);
     agent->stoppingDistance = 0.5f;
     ASSERT_TRUE(agent->SetDestination({0, 0, 3}));
     EXPECT_FALSE(agent->pathPending());
@@ -151,6 +188,29 @@ TEST(NavMeshAgent, DisablingStopsAndEnablingReattaches) {
     agent->SetIsStopped(false);
     tw.StepSeconds(3.0f);
     EXPECT_NEAR(agent->transform()->position().z, 6.0f, 0.1f);
+}
+
+// A hunter re-planning to a moving target every frame walks the path a fresh query gives.
+TEST(NavMeshAgent, ReplanningEveryFrameFollowsTheShortestPath) {
+    TestWorld tw;
+    auto* agent = AgentInDoorwayFixture(tw, "Hunter", 3.5f);
+    NavMeshPath fresh;
+    for (int f = 0; f < 240; ++f) {
+        // The target walks along the far side of the wall, then back through the doorway.
+        const float t = static_cast<float>(f) / 60.0f;
+        const Vector3 target = t < 2 ? Vector3(-4 + 5 * t, 0, 3) : Vector3(6, 0, 3 - 2.5f * (t - 2));
+        ASSERT_TRUE(agent->SetDestination(target));
+        ASSERT_TRUE(NavMesh::CalculatePath(agent->transform()->position(), target, NavMesh::AllAreas, fresh));
+        EXPECT_NEAR(agent->remainingDistance(), fresh.Length(), 0.02f) << "frame " << f;
+        EXPECT_LT(Vector3::Distance(agent->destination(), fresh.corners().back()), 0.01f) << "frame " << f;
+        tw.Step(1);
+    }
+    EXPECT_LT(agent->transform()->position().z, 0.5f);  // followed it back through the doorway
+    // Where the target stops, the agent arrives and its used-up path is dropped.
+    tw.StepSeconds(2.0f);
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_EQ(agent->remainingDistance(), 0.0f);
+    EXPECT_LT(Vector3::Distance(agent->transform()->position(), agent->destination()), 0.01f);
 }
 
 }  // namespace
