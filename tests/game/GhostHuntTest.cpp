@@ -162,6 +162,15 @@ TEST(GhostHunt, CatchesOnlyInsideTheKillRange) {
         EXPECT_EQ(h.player->isDead, d < 1.5f) << d;
         EXPECT_EQ(h.tw.log().Contains("플레이어 사망"), d < 1.5f) << d;
     }
+    // Standing right on top of the ghost, a little higher, there is no bearing to look along:
+    // still caught, whichever way it faces.
+    GhostHouse h;
+    h.agent->SetEnabled(false);
+    h.ghost->transform()->SetPosition(Vector3(0, 0, 0));
+    h.Face(Vector3(0, 0, 1));
+    h.playerObject->transform()->SetPosition(Vector3(0, 0.5f, 0));
+    EXPECT_TRUE(h.ghost->SightTest());
+    EXPECT_TRUE(h.player->isDead);
 }
 
 TEST(GhostHunt, WalksUpToTheSeenPlayerAndKills) {
