@@ -10,6 +10,7 @@
 #include "flow/FlowEvents.h"
 #include "ghosts/Ghost.h"
 #include "ghosts/GhostEffect.h"
+#include "ghosts/GhostWake.h"
 #include "world/map/MapManager.h"
 
 using namespace exposure;
@@ -297,6 +298,21 @@ TEST(GhostHunt, TheBodyFollowsTheAgentInSteps) {
     // Walking on patrol at 2.1 m/s: one step per 3 m, each landing where the agent was.
     ASSERT_GE(jumps.size(), 3u);
     for (size_t i = 2; i < jumps.size(); ++i) EXPECT_NEAR(Vector3::Distance(jumps[i - 1], jumps[i]), 3.0f, 0.5f) << i;
+}
+
+// Waking without a hub to wake through is said out loud, not passed over.
+TEST(GhostWakeUp, SaysSoWhenThereIsNoHub) {
+    TestWorld tw;
+    GameObject* go = tw.Create("GhostWake");
+    go->SetActive(false);
+    auto* wake = go->AddComponent<GhostWake>();
+    wake->spawn = tw.Create("Spawn")->transform();
+    wake->delay = 0.5f;
+    go->SetActive(true);
+    tw.StepSeconds(0.4f);
+    EXPECT_FALSE(tw.log().Contains("GhostWake :: "));
+    tw.StepSeconds(0.2f);
+    EXPECT_TRUE(tw.log().Contains("GhostWake :: 이벤트 매니저가 없어 유령을 깨우지 못했습니다."));
 }
 
 // The demo house: the ghost wakes two seconds in, patrols the mansion's rooms and, met face
