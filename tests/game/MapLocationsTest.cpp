@@ -115,6 +115,16 @@ TEST(MapLocations, BoundaryFacesCountAsInside) {
     for (const auto& c : cases) EXPECT_EQ(garden.PlayerInBoundary(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
 }
 
+// A box that has gone missing from the scene outlines nothing, not the origin.
+TEST(MapLocations, AMissingBoxHoldsNoPoint) {
+    TestWorld tw;
+    Location l;
+    l.Bounding.emplace_back();
+    l.Init();
+    ASSERT_EQ(l.BoundaryLength.size(), 1u);
+    EXPECT_FALSE(l.PlayerInBoundary(Vector3()));
+}
+
 TEST(MapLocations, FollowsThePlayerAFewTimesASecondAndKeepsTheLastArea) {
     MapScene s;
     GameObject* playerObject = s.tw.Create("Player");
