@@ -167,6 +167,6 @@ TEST(MapLocations, TheNewestManagerWinsAndSwitchesTheSun) {
     EXPECT_FALSE(sun->activeSelf());
     second->SetDirectional(Vector3(50, 30, 0), true);
     EXPECT_TRUE(sun->activeSelf());
-    EXPECT_NEAR(sun->transform()->forward().y, (light->transform()->rotation() * Vector3::forward()).y, 1e-5f);
+    EXPECT_LT(Quaternion::Angle(sun->transform()->rotation(), Quaternion::Euler(Vector3(50, 30, 0))), 0.01f);
     EXPECT_LT(sun->transform()->forward().y, -0.5f);  // pitched 50 degrees down
 }
