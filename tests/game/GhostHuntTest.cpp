@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PlayerFixture.h"
@@ -298,6 +299,33 @@ TEST(GhostHunt, TheBodyFollowsTheAgentInSteps) {
     // Walking on patrol at 2.1 m/s: one step per 3 m, each landing where the agent was.
     ASSERT_GE(jumps.size(), 3u);
     for (size_t i = 2; i < jumps.size(); ++i) EXPECT_NEAR(Vector3::Distance(jumps[i - 1], jumps[i]), 3.0f, 0.5f) << i;
+}
+
+// The body steps once per 2 m of travel chasing the player, 3 m otherwise, and every half
+// second while the agent stands.
+TEST(GhostHunt, BodyStepsFollowTheDistanceTravelled) {
+    struct Case {
+        const char* situation;
+        bool inSight;
+        float speed, period;
+    };
+    const Case cases[] = {
+        {"patrolling at 2 m/s", false, 2.0f, 1.5f},
+        {"chasing at 2 m/s", true, 2.0f, 1.0f},
+        {"standing", false, 0.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        GhostHouse h;
+        if (!c.inSight) h.Face(Vector3(0, 0, 1));
+        h.agent->speed = c.speed;
+        float longest = 0;
+        for (int f = 0; f < 30; ++f) {
+            h.tw.Step();
+            longest = std::max(longest, h.ghost->applyVisualUpdateRate);
+        }
+        EXPECT_NEAR(longest, c.period, 0.02f) << c.situation;
+        EXPECT_EQ(h.ghost->pursuit(), c.inSight ? Pursuit::Player : Pursuit::Patrol) << c.situation;
+    }
 }
 
 // Waking without a hub to wake through is said out loud, not passed over.
