@@ -141,8 +141,12 @@ bool Ghost::SightTest() {
     if (std::fabs(me.y - them.y) >= kSameFloor) return false;
     const float d = Vector3::Distance(me, them);
     if (d > chaseRange) return false;
-    const float cosine = Mathf::Clamp(Vector3::Dot(Flat(transform()->forward()), Flat(them - me)), -1.0f, 1.0f);
-    if (std::acos(cosine) * Mathf::Rad2Deg > chaseTheta) return false;
+    // Straight above or below (same floor, no horizontal offset) there is no bearing to
+    // test: the player is right on top of the ghost and counts as seen.
+    const Vector3 toPlayer = Flat(them - me);
+    const bool onTop = toPlayer.sqrMagnitude() == 0;
+    const float cosine = Mathf::Clamp(Vector3::Dot(Flat(transform()->forward()), toPlayer), -1.0f, 1.0f);
+    if (!onTop && std::acos(cosine) * Mathf::Rad2Deg > chaseTheta) return false;
     // Walls hide the player: the ghost looks from its eyes to the player's chest.
     const Vector3 eye = me + Vector3(0, eyeHeight, 0);
     const Vector3 chest = them + Vector3(0, player->GetViewHeight() - them.y > 0.1f ? (player->GetViewHeight() - them.y) * 0.75f : 1.0f, 0);

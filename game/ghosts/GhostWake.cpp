@@ -25,7 +25,11 @@ Sequence GhostWake::WakeCroutine() {
     // After the flow's first frame, which puts every monster to sleep.
     co_await WaitForSeconds(delay);
     EventManager* hub = EventManager::instance.get();
-    if (!hub || !spawn) co_return;
+    if (!spawn) co_return;  // reported at start
+    if (!hub) {
+        Log::Error("GhostWake :: 이벤트 매니저가 없어 유령을 깨우지 못했습니다.");
+        co_return;
+    }
     hub->ActiveSouls(spawn->position());
     if (!noticeKey.empty())
         FlowEvents::Get().Action_ShowNotice.Invoke(LocalLanguageSetting::Instance().GetLocalText("Tip", noticeKey), false, noticeSeconds);

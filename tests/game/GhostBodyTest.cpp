@@ -49,7 +49,7 @@ struct Puppet {
         body->rot = rot;
         body->sound_Grudge = {Clip("Murmur", 0.5f)};
         body->sound_BoneBreaking = {Clip("Crack", 0.1f)};
-        body->sound_boneBreakingSmall = {Clip("Snap", 0.05f)};
+        body->sound_boneBreakingSmall = {Clip("Snap", 0.3f)};
         go->SetActive(true);
         tw.Step();
     }
@@ -133,19 +133,26 @@ TEST(GhostBody, TremblingShakesTheFirstJointOfGroupsThatMayTremble) {
 
 TEST(GhostBody, AStepPosesCracksJumpsAndOvershoots) {
     Puppet p;
+    // Silence the murmur so the voice plays only the bones.
+    p.body->sound_Grudge.clear();
+    p.voice->Stop();
+    ASSERT_FALSE(p.voice->isPlaying());
     const BodyPart& arm = p.body->bodyParts[1];
     p.body->Movement(Vector3(4, 0, 2), Vector3(0, 0, -1));
     const Vector3 pose = arm.changeRotates[0];
     EXPECT_GT(AbsSum(pose), 1.0f);
     EXPECT_LT(AngleBetween(p.arm, arm.defaultRotates[0] + pose * 0.8f), 0.05f);
-    EXPECT_TRUE(p.voice->isPlaying());  // the bones break
+    EXPECT_TRUE(p.voice->isPlaying());  // the bones break (a 0.1 s crack)
     p.tw.StepSeconds(0.15f);
+    EXPECT_FALSE(p.voice->isPlaying());
     EXPECT_EQ(p.body->transform()->position(), Vector3());  // not yet
     p.tw.StepSeconds(0.1f);
     EXPECT_EQ(p.body->transform()->position(), Vector3(4, 0, 2));
     EXPECT_NEAR(Vector3::Distance(p.body->transform()->forward(), Vector3(0, 0, -1)), 0.0f, 1e-4f);
-    p.tw.StepSeconds(0.25f);
+    EXPECT_FALSE(p.voice->isPlaying());
+    p.tw.StepSeconds(0.17f);
     EXPECT_LT(AngleBetween(p.arm, arm.defaultRotates[0] + pose * 1.2f), 0.05f);
+    EXPECT_TRUE(p.voice->isPlaying());  // and the small snap as it lands
 }
 
 TEST(GhostBody, TheMurmurIsLoudOnThePlayersFloorAndFaintElsewhere) {

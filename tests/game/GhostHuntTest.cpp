@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PlayerFixture.h"
@@ -10,6 +11,7 @@
 #include "flow/FlowEvents.h"
 #include "ghosts/Ghost.h"
 #include "ghosts/GhostEffect.h"
+#include "ghosts/GhostWake.h"
 #include "world/map/MapManager.h"
 
 using namespace exposure;
@@ -162,6 +164,15 @@ TEST(GhostHunt, CatchesOnlyInsideTheKillRange) {
         EXPECT_EQ(h.player->isDead, d < 1.5f) << d;
         EXPECT_EQ(h.tw.log().Contains("플레이어 사망"), d < 1.5f) << d;
     }
+    // Standing right on top of the ghost, a little higher, there is no bearing to look along:
+    // still caught, whichever way it faces.
+    GhostHouse h;
+    h.agent->SetEnabled(false);
+    h.ghost->transform()->SetPosition(Vector3(0, 0, 0));
+    h.Face(Vector3(0, 0, 1));
+    h.playerObject->transform()->SetPosition(Vector3(0, 0.5f, 0));
+    EXPECT_TRUE(h.ghost->SightTest());
+    EXPECT_TRUE(h.player->isDead);
 }
 
 TEST(GhostHunt, WalksUpToTheSeenPlayerAndKills) {
@@ -288,6 +299,48 @@ TEST(GhostHunt, TheBodyFollowsTheAgentInSteps) {
     // Walking on patrol at 2.1 m/s: one step per 3 m, each landing where the agent was.
     ASSERT_GE(jumps.size(), 3u);
     for (size_t i = 2; i < jumps.size(); ++i) EXPECT_NEAR(Vector3::Distance(jumps[i - 1], jumps[i]), 3.0f, 0.5f) << i;
+}
+
+// The body steps once per 2 m of travel chasing the player, 3 m otherwise, and every half
+// second while the agent stands.
+TEST(GhostHunt, BodyStepsFollowTheDistanceTravelled) {
+    struct Case {
+        const char* situation;
+        bool inSight;
+        float speed, period;
+    };
+    const Case cases[] = {
+        {"patrolling at 2 m/s", false, 2.0f, 1.5f},
+        {"chasing at 2 m/s", true, 2.0f, 1.0f},
+        {"standing", false, 0.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        GhostHouse h;
+        if (!c.inSight) h.Face(Vector3(0, 0, 1));
+        h.agent->speed = c.speed;
+        float longest = 0;
+        for (int f = 0; f < 30; ++f) {
+            h.tw.Step();
+            longest = std::max(longest, h.ghost->applyVisualUpdateRate);
+        }
+        EXPECT_NEAR(longest, c.period, 0.02f) << c.situation;
+        EXPECT_EQ(h.ghost->pursuit(), c.inSight ? Pursuit::Player : Pursuit::Patrol) << c.situation;
+    }
+}
+
+// Waking without a hub to wake through is said out loud, not passed over.
+TEST(GhostWakeUp, SaysSoWhenThereIsNoHub) {
+    TestWorld tw;
+    GameObject* go = tw.Create("GhostWake");
+    go->SetActive(false);
+    auto* wake = go->AddComponent<GhostWake>();
+    wake->spawn = tw.Create("Spawn")->transform();
+    wake->delay = 0.5f;
+    go->SetActive(true);
+    tw.StepSeconds(0.4f);
+    EXPECT_FALSE(tw.log().Contains("GhostWake :: "));
+    tw.StepSeconds(0.2f);
+    EXPECT_TRUE(tw.log().Contains("GhostWake :: 이벤트 매니저가 없어 유령을 깨우지 못했습니다."));
 }
 
 // The demo house: the ghost wakes two seconds in, patrols the mansion's rooms and, met face

@@ -115,6 +115,16 @@ TEST(MapLocations, BoundaryFacesCountAsInside) {
     for (const auto& c : cases) EXPECT_EQ(garden.PlayerInBoundary(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
 }
 
+// A box that has gone missing from the scene outlines nothing, not the origin.
+TEST(MapLocations, AMissingBoxHoldsNoPoint) {
+    TestWorld tw;
+    Location l;
+    l.Bounding.emplace_back();
+    l.Init();
+    ASSERT_EQ(l.BoundaryLength.size(), 1u);
+    EXPECT_FALSE(l.PlayerInBoundary(Vector3()));
+}
+
 TEST(MapLocations, FollowsThePlayerAFewTimesASecondAndKeepsTheLastArea) {
     MapScene s;
     GameObject* playerObject = s.tw.Create("Player");
@@ -157,6 +167,6 @@ TEST(MapLocations, TheNewestManagerWinsAndSwitchesTheSun) {
     EXPECT_FALSE(sun->activeSelf());
     second->SetDirectional(Vector3(50, 30, 0), true);
     EXPECT_TRUE(sun->activeSelf());
-    EXPECT_NEAR(sun->transform()->forward().y, (light->transform()->rotation() * Vector3::forward()).y, 1e-5f);
+    EXPECT_LT(Quaternion::Angle(sun->transform()->rotation(), Quaternion::Euler(Vector3(50, 30, 0))), 0.01f);
     EXPECT_LT(sun->transform()->forward().y, -0.5f);  // pitched 50 degrees down
 }

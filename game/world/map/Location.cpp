@@ -1,5 +1,7 @@
 #include "world/map/Location.h"
 
+#include <limits>
+
 #include "engine/core/Random.h"
 
 using namespace exposure;
@@ -12,7 +14,10 @@ void Location::Reflect(TypeBuilder<Location>& t) {
 }
 
 void Location::Init() {
-    BoundaryLength.assign(Bounding.size(), {Vector3(), Vector3()});
+    // A missing box keeps an empty row (minimum above maximum), so it holds no point at all
+    // rather than the origin.
+    const float inf = std::numeric_limits<float>::infinity();
+    BoundaryLength.assign(Bounding.size(), {Vector3(inf, inf, inf), Vector3(-inf, -inf, -inf)});
     for (size_t i = 0; i < Bounding.size(); ++i) {
         BoxCollider* box = Bounding[i].get();
         if (!box) continue;
