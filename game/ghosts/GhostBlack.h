@@ -8,6 +8,7 @@
 // sequence on the object that is stopped when the phase is left (or the object switched off).
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
+#include "ghosts/GhostEffect.h"
 #include "player/FlashLight.h"
 
 namespace exposure {
@@ -17,7 +18,6 @@ class BoxCollider;
 class NavMeshAgent;
 class ParticleSystem;
 }  // namespace exposure
-class GhostEffect;
 
 class GhostBlack : public exposure::Behaviour, public LightSensitive {
 public:
