@@ -45,7 +45,7 @@ ReportValue Names(const std::vector<std::string>& names) {
 }  // namespace
 
 void WorldReport::Start() {
-    for (Door* door : FindObjectsOfType<Door>(true)) _doors.push_back({Ref<Door>(door), PlacedName(door)});
+    Collect<Door>(_doors, &PlacedName);
     Collect<Paper>(_notes, &OwnName);
     Collect<ProgressObjectManager>(_gates, &OwnName);
     for (Key* key : FindObjectsOfType<Key>(true)) _keys.push_back({Ref<Key>(key), key->NAME});
