@@ -1,14 +1,6 @@
 #include "KeyValueStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
