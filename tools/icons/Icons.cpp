@@ -343,6 +343,11 @@ Picture RenderFile(const std::filesystem::path& recipe) {
     return Render(text, recipe.string());
 }
 
+std::array<double, 4> ParseColour(const json& v, const std::string& where) {
+    const Rgba c = Colour(v, where);
+    return {c.r, c.g, c.b, c.a};
+}
+
 std::vector<uint8_t> EncodePng(const Picture& p) {
     std::vector<uint8_t> png;
     auto append = [](void* context, void* data, int size) {
