@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/JsonReader.h"
 
 namespace exposure::textures {
 
@@ -205,13 +203,7 @@ uint8_t Byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0
 }  // namespace
 
 Picture Render(const std::string& recipeText, const std::string& label) {
-    json r;
-    try {
-        r = JsonReader::Parse(recipeText, label);
-    } catch (const JsonError& e) {
-        if (e.line() == 0) throw RecipeError(label + ": " + e.reason());
-        throw RecipeError(label + ":" + std::to_string(e.line()) + ": not valid JSON: " + e.reason());
-    }
+    const json r = icons::ParseRecipe(recipeText, label);
     Recipe rc;
     try {
         rc = Parse(r);
@@ -245,11 +237,6 @@ Picture Render(const std::string& recipeText, const std::string& label) {
     return p;
 }
 
-Picture RenderFile(const std::filesystem::path& recipe) {
-    std::ifstream in(recipe, std::ios::binary);
-    if (!in) throw RecipeError(recipe.string() + ": cannot open");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Render(text, recipe.string());
-}
+Picture RenderFile(const std::filesystem::path& recipe) { return Render(icons::ReadRecipe(recipe), recipe.string()); }
 
 }  // namespace exposure::textures
