@@ -278,6 +278,8 @@ void RenderSystem::Remove(MeshRenderer* r) { RemoveFrom(_renderers, r); }
 void RenderSystem::Add(ParticleSystem* p) { AddTo(_particles, p); }
 void RenderSystem::Remove(ParticleSystem* p) { RemoveFrom(_particles, p); }
 void RenderSystem::Add(VirtualCamera* v) { AddTo(_virtualCameras, v); }
+void RenderSystem::Add(VisibilityRoom* r) { AddTo(_rooms, r); }
+void RenderSystem::Remove(VisibilityRoom* r) { RemoveFrom(_rooms, r); }
 void RenderSystem::Remove(VirtualCamera* v) { RemoveFrom(_virtualCameras, v); }
 
 VirtualCamera* RenderSystem::ChooseVirtualCamera() const {

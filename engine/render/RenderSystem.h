@@ -26,6 +26,7 @@ class Light;
 class MeshRenderer;
 class ParticleSystem;
 class VirtualCamera;
+class VisibilityRoom;
 
 // Bounds of a window or offscreen image side, in pixels (a machine's GL limits may be lower).
 constexpr int kMinImageSize = 16;
@@ -41,6 +42,7 @@ struct RenderImage {
 
 struct RenderStats {
     int drawCalls = 0;
+    int visibleRooms = 0;  // rooms seen through portals (0: the camera is in no room)
     int triangles = 0;
     int visibleRenderers = 0;
     int culledRenderers = 0;
@@ -70,6 +72,8 @@ public:
     void Remove(ParticleSystem* p);
     void Add(VirtualCamera* v);
     void Remove(VirtualCamera* v);
+    void Add(VisibilityRoom* r);
+    void Remove(VisibilityRoom* r);
     uint64_t NextActivation() { return ++_activationCounter; }
     const std::vector<Camera*>& cameras() const { return _cameras; }
     const std::vector<Light*>& lights() const { return _lights; }
@@ -141,6 +145,7 @@ private:
     void SelectLights(CameraPass& pass);
     void DrawShadowMap(CameraPass& pass);
     void ClearCamera(const CameraPass& pass);
+    void FindVisibleRooms(CameraPass& pass);
     void GatherDraws(const CameraPass& pass);
     void BeginLitPass(CameraPass& pass);
     void DrawOpaque(CameraPass& pass);
@@ -158,6 +163,8 @@ private:
     std::vector<MeshRenderer*> _renderers;
     std::vector<ParticleSystem*> _particles;
     std::vector<VirtualCamera*> _virtualCameras;
+    std::vector<VisibilityRoom*> _rooms;
+    uint64_t _roomPass = 0;
     uint64_t _activationCounter = 0;
 
     std::unique_ptr<Backend, BackendDeleter> _backend;

@@ -284,14 +284,23 @@ uint8_t Byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0
 
 }  // namespace
 
-Picture Render(const std::string& recipeText, const std::string& label) {
-    json r;
+json ParseRecipe(const std::string& recipeText, const std::string& label) {
     try {
-        r = JsonReader::Parse(recipeText, label);
+        return JsonReader::Parse(recipeText, label);
     } catch (const JsonError& e) {
         if (e.line() == 0) throw RecipeError(label + ": " + e.reason());
         throw RecipeError(label + ":" + std::to_string(e.line()) + ": not valid JSON: " + e.reason());
     }
+}
+
+std::string ReadRecipe(const std::filesystem::path& recipe) {
+    std::ifstream in(recipe, std::ios::binary);
+    if (!in) throw RecipeError(recipe.string() + ": cannot open");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Picture Render(const std::string& recipeText, const std::string& label) {
+    const json r = ParseRecipe(recipeText, label);
     try {
         if (!r.is_object()) throw RecipeError("recipe: a recipe is one object");
         CheckKeys(r, {"size", "view", "background", "shapes", "comment"}, "recipe");
@@ -336,11 +345,11 @@ Picture Render(const std::string& recipeText, const std::string& label) {
     }
 }
 
-Picture RenderFile(const std::filesystem::path& recipe) {
-    std::ifstream in(recipe, std::ios::binary);
-    if (!in) throw RecipeError(recipe.string() + ": cannot open");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Render(text, recipe.string());
+Picture RenderFile(const std::filesystem::path& recipe) { return Render(ReadRecipe(recipe), recipe.string()); }
+
+std::array<double, 4> ParseColour(const json& v, const std::string& where) {
+    const Rgba c = Colour(v, where);
+    return {c.r, c.g, c.b, c.a};
 }
 
 std::vector<uint8_t> EncodePng(const Picture& p) {
