@@ -19,11 +19,12 @@
 #include "ui/TopUI.h"
 #include "world/Door.h"
 #include "world/EffectManager.h"
-#include "world/Totem.h"
+#include "world/InteractionObjects.h"
 
 using namespace exposure;
 
 EXPOSURE_REGISTER(LibraryEvent)
+EXPOSURE_REGISTER(TotemShrine)
 
 namespace {
 constexpr float kCountStartPitch = 0.8f;  // the count's pitch at the start; +1 by the end
@@ -63,6 +64,10 @@ void PlayEffect(const char* name, float volume) {
     if (AudioManager* audio = AudioManager::instance.get()) audio->PlayEffectiveSound(name, volume, false);
 }
 
+// A totem is the fixture the matches are used on; the trial reaches it only through what every
+// fixture answers and its "LightOFF" message, so the two never include each other.
+bool IsTotem(const Ref<GameObject>& go) { return go && go->GetComponent<ExpandObject>(); }
+
 void SetShown(const Ref<GameObject>& object, bool shown) {
     if (object) object->SetActive(shown);
 }
@@ -101,18 +106,30 @@ void LibraryEvent::Reflect(TypeBuilder<LibraryEvent>& t) {
     t.Method("EventStart", &LibraryEvent::EventStart).Method("Init", &LibraryEvent::Init).Method("DeadDelay", &LibraryEvent::DeadDelay);
 }
 
+void TotemShrine::Reflect(TypeBuilder<TotemShrine>& t) { t.Base<LibraryEvent>(); }
+
 void LibraryEvent::Start() {
     source = GetComponent<AudioSource>();
     RequireReferences(this, {{"BookShelf", BookShelf}, {"GhostSpawnPosition", GhostSpawnPosition}, {"source (an AudioSource on its object)", source}});
     if (go_totems.empty()) Log::Error("{0} (LibraryEvent): 'go_totems' is empty: no totem can be lit and the trial can only fail", ObjectPath(this));
     for (size_t i = 0; i < go_totems.size(); ++i)
-        if (!go_totems[i] || !go_totems[i]->GetComponent<Totem>())
+        if (!IsTotem(go_totems[i]))
             Log::Error("{0} (LibraryEvent): 'go_totems[{1}]' is not a totem; it is never shown", ObjectPath(this), i);
     Init();
     SetShown(ghost, false);
     SetShown(openParticle, false);
     SetShown(go_Paper, false);
     SetShown(go_FxHard, false);
+}
+
+void LibraryEvent::OnDisable() {
+    // The shelf's scene cut short (its object switched off or destroyed): the player and the
+    // view are handed back rather than left held on the shelf's camera.
+    if (!_opening) return;
+    _opening = false;
+    Log::Warning("LibraryEvent: the shelf's scene was cut short; the player and the view are released");
+    SetDontMove(false);
+    CameraChange(kPlayerCamera);
 }
 
 void LibraryEvent::OnDestroy() { Activation = false; }
@@ -138,13 +155,13 @@ void LibraryEvent::Init() {
     ActivatedTotem = 0;
     int usable = 0;
     for (const Ref<GameObject>& go : go_totems) {
-        Totem* totem = go ? go->GetComponent<Totem>() : nullptr;
-        if (!totem) continue;
-        totem->LightOFF();
+        if (!IsTotem(go)) continue;
+        // Put out by message: only a lit totem, which is always shown, has anything to put out.
+        if (go->activeInHierarchy()) go->SendMessage("LightOFF");
         go->SetActive(false);
         ++usable;
     }
-    const bool firstUsable = !go_totems.empty() && go_totems[0] && go_totems[0]->GetComponent<Totem>();
+    const bool firstUsable = !go_totems.empty() && IsTotem(go_totems[0]);
     if (firstUsable) go_totems[0]->SetActive(true);
 
     const int souls = EventManager::instance ? EventManager::instance->GetActivationSouls() : 0;
@@ -164,7 +181,7 @@ void LibraryEvent::Init() {
     const int count = static_cast<int>(go_totems.size());
     while (shown < ActiveTotemNum) {
         const Ref<GameObject>& go = go_totems[static_cast<size_t>(Random::Range(0, count))];
-        if (!go || !go->GetComponent<Totem>() || go->activeSelf()) continue;
+        if (!IsTotem(go) || go->activeSelf()) continue;
         go->SetActive(true);
         ++shown;
     }
@@ -264,6 +281,7 @@ void LibraryEvent::ActiveTotem() {
 Sequence LibraryEvent::OpenBookShelfCroutine() {
     if (source) source->Stop();
     isActivation = false;
+    _opening = true;
     SetDontMove(true);
     Fade::FadeSetting(true, kSceneFadeSeconds, kBlack);
     co_await WaitForSeconds(kSceneFadeWait);  // game time
@@ -296,6 +314,7 @@ Sequence LibraryEvent::OpenBookShelfCroutine() {
     SetShown(ghost, false);
     co_await WaitForSeconds(kAfterSwingSeconds);  // game time
 
+    _opening = false;
     SetDontMove(false);
     CameraChange(kPlayerCamera);
     ShowLine("Tip", "Shift", kShiftTipSeconds, false);

@@ -54,6 +54,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
     // Starts an attempt (the library note, once closed).
@@ -77,4 +78,17 @@ private:
     // The player went out of play some other way during an attempt (a death): the attempt ends.
     void AbandonAttempt();
     exposure::Coroutine _gameOver;
+    bool _opening = false;  // the shelf's scene holds the player and the camera
+};
+
+// A stand-alone holder for totems, for houses that show them without the trial (the items and
+// world demos): whether it "runs" is only its configured `isActivation`; there is no count, no
+// reset, no clearing, and it leaves `Activation` alone.
+class TotemShrine : public LibraryEvent {
+public:
+    static void Reflect(exposure::TypeBuilder<TotemShrine>& t);
+    void Start() override {}
+    void Update() override {}
+    void OnDisable() override {}
+    void OnDestroy() override {}
 };
