@@ -5,6 +5,7 @@
 #include "flow/EventManager.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
+#include "player/PlayerEvent.h"
 #include "puzzles/LibraryEvent.h"
 
 using namespace exposure;
@@ -53,12 +54,18 @@ ReportValue LibraryReport::Section() const {
     return r;
 }
 
-void MainGameOnLoad::Start() {
+void MainGameOnLoad::Start() { StartCoroutine(StartMainGame()); }
+
+Sequence MainGameOnLoad::StartMainGame() {
+    // A frame after everyone's first, when the player's camera kit is ready for the light.
+    co_await NextFrame();
     GameManager* gm = GameManager::Instance.get();
     if (!gm) {
         Log::Warning("MainGameOnLoad: no GameManager in the scene; the main game is not started");
-        return;
+        co_return;
     }
     gm->GameStarted = true;
     FlowEvents::Get().Action_PlayBGM.Invoke("AmbientScary");
+    // As a player wakes into the main game: with the flashlight on.
+    if (PlayerEvent* player = PlayerEvent::instance.get()) player->FlashLightEquip(true);
 }

@@ -35,8 +35,12 @@ private:
 
 // Starts the main game as soon as the scene does, for houses played without the title's
 // tutorial choice (the library demo): the library note only starts the trial in a started game.
+// The music starts and the player's flashlight comes on, as on waking into the main game.
 class MainGameOnLoad : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<MainGameOnLoad>&) {}
     void Start() override;
+
+private:
+    exposure::Sequence StartMainGame();
 };
