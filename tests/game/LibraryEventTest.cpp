@@ -21,6 +21,7 @@
 #include "puzzles/SoundPlayer.h"
 #include "scenes/SceneLoader.h"
 #include "tests/support/TestWorld.h"
+#include "PlayerFixture.h"
 #include "ui/StaticUI.h"
 #include "world/Door.h"
 #include "world/Totem.h"
@@ -412,6 +413,42 @@ TEST(LibraryPaper, ClosingTheNoteStartsTheTrialOnlyInAStartedGameAndNeverRestart
     note->FrozenOff();
     EXPECT_FALSE(l.trial->isActivation);
     EXPECT_TRUE(LibraryEvent::Activation);
+}
+
+TEST(LibraryPaper, TheNoteClosesWithUseAndWithEscapeUnfreezingTheGameAndStartingTheTrialOnce) {
+    player_test::PlayerHouse h;
+    GameObject* room = h.tw.Create("Library");
+    room->transform()->SetPosition(Vector3(6, 0, 6));
+    room->AddComponent<AudioSource>()->clip = Clip("Count", 2.0f);
+    auto* trial = room->AddComponent<LibraryEvent>();
+    trial->BookShelf = h.tw.Create("Hinge", room);
+    trial->GhostSpawnPosition = room->transform();
+    GameObject* noteObject = h.tw.Create("LibraryNote");
+    noteObject->transform()->SetPosition(Vector3(0, 1.7f, 2.0f));
+    noteObject->AddComponent<BoxCollider>()->SetSize(Vector3(0.5f, 0.5f, 0.5f));
+    auto* note = noteObject->AddComponent<LibraryPaper>();
+    note->Name = "Note_Library";
+    h.tw.Step(5);
+    h.gm->GameStarted = true;
+    ASSERT_EQ(h.fpc->aimedObject(), note);
+
+    float countBefore = 0.0f;
+    for (const char* close : {"E", "Escape"}) {
+        SCOPED_TRACE(close);
+        h.Tap("E");
+        EXPECT_EQ(Time::timeScale, 0.0f);
+        EXPECT_TRUE(note->GRAB);
+        h.Tap(close);
+        EXPECT_EQ(Time::timeScale, 1.0f);
+        EXPECT_FALSE(note->GRAB);
+        EXPECT_FALSE(Cursor::visible);
+        EXPECT_TRUE(trial->isActivation);
+        EXPECT_GE(trial->applyDuration, countBefore);  // a second reading does not restart the count
+        h.tw.StepSeconds(2.0f);
+        countBefore = trial->applyDuration;
+        EXPECT_GT(countBefore, 1.9f);
+    }
+    LibraryEvent::Activation = false;
 }
 
 TEST(SoundPlayer, StartsAndStopsInTurnAndHintsOnlyOnTheFirstTwoStarts) {
