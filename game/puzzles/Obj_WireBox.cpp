@@ -90,6 +90,7 @@ void Obj_WireBox::Success(bool success) {
         if (fx_Failed) fx_Failed->SetActive(true);
         return;
     }
+    repaired = true;
     // Dead and out of the aim ray's reach from now on.
     gameObject()->SetLayer(kDefaultLayer);
     for (MeshRenderer* r : GetComponentsInChildren<MeshRenderer>(true)) r->SetEnabled(false);
@@ -119,7 +120,8 @@ Sequence Obj_WireBox::Delay() {
         if (AudioManager* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("DeepAmbient", kAmbientVolume, true);
         if (boxSoul && spawnPoint) {
             boxSoul->gameObject()->SetActive(true);
-            boxSoul->transform()->SetLocalPosition(spawnPoint->position());
+            // Placed in the world at the spawn point: the soul need not stand at the scene's root.
+            boxSoul->transform()->SetPosition(spawnPoint->position());
             boxSoul->ActiveMusicbox(nullptr, true);
         } else {
             Log::Error("{0} (Obj_WireBox): no soul or soul spawn point to release", ObjectPath(self.get()));

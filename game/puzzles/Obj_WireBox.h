@@ -25,6 +25,7 @@ public:
     exposure::Ref<exposure::Transform> tf_SoulSpawnPoint;
     exposure::Ref<Soul> soul;  // any box may be the third repaired, so each has one
     exposure::Ref<exposure::AudioSource> source;  // taken from the box at Init
+    bool repaired = false;
 
     bool Func(const std::string& name) override;
     void SoundChange();

@@ -31,6 +31,7 @@ constexpr float kLineSeconds = 10.0f;
 constexpr float kClearNoticeSeconds = 15.0f;
 constexpr float kDoorSwing = -161.0f;  // degrees about the door's vertical axis
 constexpr float kFxSeconds = 10.0f;    // game time the effect stays once the door is open
+constexpr std::array<int32_t, 2> kClosingReport{-1, -1};
 }  // namespace
 
 void SafeBox::Reflect(TypeBuilder<SafeBox>& t) {
@@ -80,6 +81,7 @@ void SafeBox::CheckPassword(std::array<int32_t, 2> pass) {
     // The panel's closing report after the right pair: the safe is open and takes no more entries.
     if (_opened) return;
     Log::Info("패스워드를 판단합니다 : {0} / {1}", pass[0], pass[1]);
+    if (pass != kClosingReport) ++attempts;
     const bool groups = safeBox && safeBox->activeObjects.size() >= 2;
     if (!groups) Log::Error("{0} (SafeBox): 'safeBox' needs two groups of counting objects", ObjectPath(this));
     const bool right = groups && pass[0] == safeBox->activeObjects[0].ActivatedNum && pass[1] == safeBox->activeObjects[1].ActivatedNum;

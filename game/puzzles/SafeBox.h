@@ -34,6 +34,7 @@ public:
     void WrongTimeOut();
     exposure::Sequence Croutine();
 
+    int32_t attempts = 0;  // pairs judged, closing reports left out
     bool opened() const { return _opened; }
 
 protected:

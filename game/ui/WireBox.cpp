@@ -69,6 +69,9 @@ void WireBox::Reflect(TypeBuilder<WireBox>& t) {
     t.Method("Close", &WireBox::Close).Method("ButtonAction", &WireBox::ButtonAction);
 }
 
+// A new game loads its scene, and with it the HUD: the repairs count from there.
+void WireBox::Awake() { SuccessCount = 0; }
+
 void WireBox::Start() {
     RequireReferences(this, {{"img_Boundary", img_Boundary},
                              {"img_dot", img_dot},
@@ -172,6 +175,7 @@ void WireBox::ButtonAction() {
 
 void WireBox::CheckInSuccess() {
     ++_successCount;
+    ++hits;
     if (_successCount >= kHitsToRepair) {
         Log::Info("배전 수리가 완료되었습니다");
         ++SuccessCount;
@@ -190,6 +194,7 @@ void WireBox::CheckInSuccess() {
 
 void WireBox::CheckInFailed() {
     ++_failedCount;
+    ++misses;
     Fade::FadeSetting(false, kMissFlashSeconds, kMissFlash);
     if (source && clip_CheckOut) source->PlayOneShot(clip_CheckOut);
     if (_failedCount < kMissesToFaint) {
@@ -197,6 +202,7 @@ void WireBox::CheckInFailed() {
         StartCoroutine(GageScaleChangeCroutine(kPulsesPerMiss * _failedCount));
         return;
     }
+    ++faints;
     PlayerEvent* player = PlayerEvent::instance.get();
     if (EventManager* events = EventManager::instance.get())
         if (player) events->EventSound(player->transform(), kFaintNoiseRadius);

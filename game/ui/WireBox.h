@@ -48,7 +48,12 @@ public:
     float _dotAngle = 0.0f;       // the dot's polar angle about the screen centre, [0, 360)
     int32_t _successCount = 0;
     int32_t _failedCount = 0;
+    // Totals of the run, for the run report.
+    int32_t hits = 0;
+    int32_t misses = 0;
+    int32_t faints = 0;
 
+    void Awake() override;
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
