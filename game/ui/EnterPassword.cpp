@@ -5,6 +5,7 @@
 #include "audio/AudioManager.h"
 #include "core/RequiredReferences.h"
 #include "engine/ui/Text.h"
+#include "ui/ActivityUI.h"
 #include "ui/Semi_StaticUI.h"
 
 using namespace exposure;
@@ -34,6 +35,8 @@ void EnterPassword::Reflect(TypeBuilder<EnterPassword>& t) {
 void EnterPassword::Start() { RequireReferences(this, {{"txt_right", txt_right}, {"txt_left", txt_left}}); }
 
 void EnterPassword::OnEnable() {
+    // The aim hint would stand over the panel until the game runs again.
+    if (CustomUI::ActivityUI* activity = CustomUI::UI::activityUI.get()) activity->DeActiveCursor();
     in_right = 0;
     in_left = 0;
     if (txt_right) txt_right->SetText("0");

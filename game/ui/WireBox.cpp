@@ -22,6 +22,7 @@
 #include "flow/GameManager.h"
 #include "player/PlayerEvent.h"
 #include "player/VantorInputs.h"
+#include "ui/ActivityUI.h"
 #include "ui/Fade.h"
 #include "ui/MobileControllerUI.h"
 #include "ui/StaticUI.h"
@@ -89,6 +90,8 @@ void WireBox::Close() {
 }
 
 void WireBox::OnEnable() {
+    // The aim hint would stand over the panel until the game runs again.
+    if (CustomUI::ActivityUI* activity = CustomUI::UI::activityUI.get()) activity->DeActiveCursor();
     if (GameConfig::IsPc()) {
         if (btn) btn->gameObject()->SetActive(false);
         if (Icon_Text) Icon_Text->SetActive(true);

@@ -92,6 +92,7 @@ void PlayWireBoxes(Driver& d) {
     const Ref<Soul> soul = last ? last->soul : Ref<Soul>();
     RepairBox(d, "WireBoxWest", {1.1f, 3.0f}, 0);
     d.WaitFor("the third box's soul", [&] { return soul && soul->gameObject()->activeSelf(); });
+    d.Until("look at the soul", [&](Frame& f) { return !soul || d.LookToward(soul->transform()->position() + Vector3(0, 0.8f, 0), f.look); });
     d.Hold(1.5f);
 }
 
