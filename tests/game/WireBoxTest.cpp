@@ -19,6 +19,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "ghosts/Soul.h"
+#include "engine/ui/Selectable.h"
+#include "ui/MobileControllerUI.h"
 #include "ui/StaticUI.h"
 #include "ui/TopUI.h"
 
@@ -332,4 +334,28 @@ TEST(WireBoxPanel, EscapeAndUseCloseItUnjudgedAndRestoreTheClockAndTheCursor) {
         ASSERT_TRUE(box->Func("Pliers")) << key;
         EXPECT_EQ(p->_successCount, 0) << key;
     }
+}
+
+TEST(WireBoxPanel, OnAPhoneTheOnScreenButtonJudgesInPlaceOfTheTouchControls) {
+    TestWorld::Config phone;
+    phone.platform = "phone";
+    PuzzleHouse h(phone);
+    MobileControllerUI* touch = CustomUI::UI::mobileControllerUI.get();
+    ASSERT_NE(touch, nullptr);
+    ASSERT_TRUE(touch->gameObject()->activeSelf());
+    ASSERT_TRUE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));
+    WireBox* p = PuzzleHouse::Panel();
+    EXPECT_FALSE(touch->gameObject()->activeSelf());
+    EXPECT_TRUE(p->btn->gameObject()->activeSelf());
+    EXPECT_FALSE(p->Icon_Text->activeSelf());
+    // Opened twice, the button still judges each tap once.
+    h.gm->FrozenOffGame();
+    EXPECT_TRUE(touch->gameObject()->activeSelf());
+    ASSERT_TRUE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));
+    p->_dotAngle = Inside(p);
+    p->btn->onClick.Invoke();
+    EXPECT_EQ(p->_successCount, 1);
+    EXPECT_EQ(p->_failedCount, 0);
+    h.gm->FrozenOffGame();
+    EXPECT_TRUE(touch->gameObject()->activeSelf());
 }
