@@ -9,6 +9,7 @@
 #include "ReplayDriver.h"
 #include "puzzles/LibraryEvent.h"
 #include "puzzles/LibraryPaper.h"
+#include "world/Door.h"
 #include "world/Totem.h"
 
 using namespace replay_driver;
@@ -22,6 +23,12 @@ constexpr float kStandOff = 0.95f;  // m from a totem's foot toward the room's m
 // The desk, its chair and a margin: walks go round it by the nearest corner.
 constexpr float kDeskMinX = 3.7f, kDeskMaxX = 6.3f, kDeskMinZ = 3.1f, kDeskMaxZ = 5.6f;
 const Vector3 kRoomMiddle(5.0f, 0.0f, 4.0f);
+
+Door* DoorNamed(const char* placed) {
+    for (Door* door : FindObjectsOfType<Door>())
+        if (door->transform()->parent() && door->transform()->parent()->gameObject()->name() == placed) return door;
+    return nullptr;
+}
 
 bool CrossesDesk(Vector3 a, Vector3 b) {
     for (int i = 0; i <= 40; ++i) {
@@ -107,4 +114,10 @@ void Play(Driver& d) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunReplayMaker(argc, argv, "make_library_replay", kScene, kSeed, Play); }
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_library_replay OUTPUT.jsonl\n");
+        return 2;
+    }
+    return RecordReplay("make_library_replay", argv[1], kScene, kSeed, Play);
+}

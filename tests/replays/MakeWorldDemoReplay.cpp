@@ -1,19 +1,30 @@
-// Writes tests/replays/WorldDemo.jsonl: the WorldDemo house played through from the spawn by
-// the replay driver (ReplayDriver.h).
+// Writes tests/replays/WorldDemo.jsonl: the WorldDemo house played through from the spawn by the
+// replay driver (ReplayDriver.h), which steers the player along this plan of waypoints and targets.
 //
 //   build/release/tests/replays/make_world_replay tests/replays/WorldDemo.jsonl
+#include <cstdio>
+#include <vector>
+
 #include "ReplayDriver.h"
+#include "world/Door.h"
 #include "world/Locking.h"
 #include "world/Paper.h"
 #include "world/ProgressDoor.h"
 #include "world/ProgressObject.h"
 
+using namespace exposure;
 using namespace replay_driver;
 
 namespace {
 
 constexpr const char* kScene = "WorldDemo";
 constexpr uint32_t kSeed = 7;
+
+Door* DoorNamed(const char* placed) {
+    for (Door* door : FindObjectsOfType<Door>())
+        if (door->transform()->parent() && door->transform()->parent()->gameObject()->name() == placed) return door;
+    return nullptr;
+}
 
 void Play(Driver& d) {
     Door* bedroom = DoorNamed("Door");
@@ -71,4 +82,10 @@ void Play(Driver& d) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunReplayMaker(argc, argv, "make_world_replay", kScene, kSeed, Play); }
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_world_replay OUTPUT.jsonl\n");
+        return 2;
+    }
+    return replay_driver::RecordReplay("make_world_replay", argv[1], kScene, kSeed, Play);
+}

@@ -1,9 +1,9 @@
 #pragma once
-// What the replay makers in this folder share: a driver that plays a house in-process exactly
-// as `exposure --headless --replay-input` would (same frame time, seed and replay path), steers
-// the player along a plan of waypoints and targets, reads the player's position and view every
-// frame and records the action values it gave; the program fed those values back runs the very
-// same frames. Each maker gives its scene, seed and plan to RunReplayMaker.
+// The driver the recorded play-throughs in this folder are made with: it plays a house in-process
+// exactly as `exposure --headless --replay-input` would (same frame time, seed and replay path),
+// steers the player along a plan of waypoints and targets, reads the player's position and view
+// every frame and records the action values it gave; the program fed those values back runs the
+// very same frames. Each Make*Replay.cpp holds one house's plan and calls RecordReplay.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,21 +22,19 @@
 #include "engine/scene/World.h"
 #include "player/FirstPersonController.h"
 #include "player/PlayerEvent.h"
-#include "world/Door.h"
+#include "world/InteractionObjects.h"
 
 namespace replay_driver {
 
 using namespace exposure;
 
-inline const char* program = "replay";  // the maker's name, for its messages
-
-inline constexpr float kFrameTime = 1.0f / 60.0f;
-inline constexpr float kArrived = 0.12f;        // m
-inline constexpr float kWalkFacing = 20.0f;      // degrees off the way at which the player still walks
-inline constexpr float kAimed = 1.2f;            // degrees
-inline constexpr float kLookDeadZone = 0.035f;   // the controller ignores smaller look values
-inline constexpr float kMaxLook = 0.25f;
-inline constexpr float kStepTimeout = 30.0f;     // s of game time for any one step
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr float kArrived = 0.12f;        // m
+constexpr float kWalkFacing = 20.0f;      // degrees off the way at which the player still walks
+constexpr float kAimed = 1.2f;            // degrees
+constexpr float kLookDeadZone = 0.035f;   // the controller ignores smaller look values
+constexpr float kMaxLook = 0.25f;
+constexpr float kStepTimeout = 30.0f;     // s of game time for any one step
 
 inline float WrapDegrees(float a) {
     while (a > 180.0f) a -= 360.0f;
@@ -50,6 +48,7 @@ struct Frame {
     Vector2 look;
     bool function = false;
     bool grab = false;
+    bool jump = false;
 };
 
 class Driver {
@@ -59,6 +58,7 @@ public:
 
     FirstPersonController* fpc = nullptr;
     int64_t frame = 0;
+    const char* tool = "replay driver";  // names the program in its messages
 
     // Runs one frame with `f`; only changed values are written, as a recording does.
     void Step(const Frame& f) {
@@ -82,6 +82,7 @@ public:
         put("Look", InputActionType::Vector2, look);
         put("Function", InputActionType::Button, Vector2(f.function ? 1.0f : 0.0f, 0));
         put("LeftMouse", InputActionType::Button, Vector2(f.grab ? 1.0f : 0.0f, 0));
+        put("Jump", InputActionType::Button, Vector2(f.jump ? 1.0f : 0.0f, 0));
         std::string error;
         if (!_input.StartReplay(rec, error)) throw std::runtime_error(error);
         _world.Step(kFrameTime);
@@ -175,7 +176,7 @@ public:
         const Vector2 v = fpc->GetRotationCameraView();
         const InteractionObjects* aimed = fpc->aimedObject();
         std::fprintf(stderr, "%s: %s: %s (frame %lld, feet %.2f %.2f %.2f, view %.1f %.1f, aiming at %s)\n",
-                     program, what, why, static_cast<long long>(frame), p.x, p.y, p.z, v.x, v.y,
+                     tool, what, why, static_cast<long long>(frame), p.x, p.y, p.z, v.x, v.y,
                      aimed ? aimed->gameObject()->name().c_str() : "nothing");
         std::exit(1);
     }
@@ -186,12 +187,6 @@ private:
     InputRecorder& _recorder;
     std::map<std::string, Vector2> _last;
 };
-
-inline Door* DoorNamed(const char* placed) {
-    for (Door* door : FindObjectsOfType<Door>())
-        if (door->transform()->parent() && door->transform()->parent()->gameObject()->name() == placed) return door;
-    return nullptr;
-}
 
 template <typename T>
 T* Named(const char* name) {
@@ -207,16 +202,8 @@ inline void Use(Driver& d, InteractionObjects* object, bool Frame::*button, cons
     d.WaitFor(what, done);
 }
 
-// The maker `name`'s main: plays `scene` from its first frame with `play` and writes the
-// recording to the file its one argument names; returns the program's exit code.
-inline int RunReplayMaker(int argc, char** argv, const char* name, const char* scene, uint32_t seed,
-                          const std::function<void(Driver&)>& play) {
-    program = name;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.jsonl\n", name);
-        return 2;
-    }
-    const char* output = argv[1];
+// Plays `scene` with `seed` through `play` and writes the recording to `output`; the exit code.
+inline int RecordReplay(const char* tool, const char* output, const char* scene, uint32_t seed, const std::function<void(Driver&)>& play) {
     // The program's own run of the file: headless, a data folder of its own.
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() / ("exposure-replay-" + std::to_string(rd()));
@@ -234,21 +221,22 @@ inline int RunReplayMaker(int argc, char** argv, const char* name, const char* s
         InputRecorder recorder;
         std::string error;
         if (!recorder.Open(output, {scene, seed, "desktop", kFrameTime}, error)) {
-            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
             return 1;
         }
         Driver d(world, input, recorder);
+        d.tool = tool;
         if (!input.StartReplay(std::make_shared<InputRecording>(), error)) return 1;
         world.LoadSceneNow(scene);
         d.Step(Frame{});
         d.fpc = PlayerEvent::instance ? PlayerEvent::instance->GetComponent<FirstPersonController>() : nullptr;
         if (!d.fpc) {
-            std::fprintf(stderr, "%s: no player in %s\n", program, scene);
+            std::fprintf(stderr, "%s: no player in %s\n", tool, scene);
             return 1;
         }
         play(d);
         if (!recorder.Close(d.frame, error)) {
-            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
             code = 1;
         }
         std::printf("%s: %lld frames\n", output, static_cast<long long>(d.frame));
