@@ -17,7 +17,6 @@ void LibraryReport::Start() {
     _event = GetComponent<LibraryEvent>();
     RequireReferences(this, {{"a LibraryEvent on its object", _event}});
     _sceneStart = Time::time;
-    if (_event) _totemsShown = _event->ShownTotems();
     RunReport::Add("library", this, [this] { return Section(); });
 }
 
@@ -29,10 +28,8 @@ void LibraryReport::LateUpdate() {
         if (_startedAt < 0.0f) _startedAt = Time::time - _sceneStart;
     }
     _running = e->isActivation;
-    if (e->isActivation || e->clear) {
-        _totemsShown = e->ShownTotems();
-        _totemsLit = e->ActivatedTotem;
-    }
+    _totemsShown = e->ShownTotems();
+    _totemsLit = e->ActivatedTotem;
     _failures = e->deadCount;
     if (LibraryEvent::Activation && _completedAt < 0.0f) {
         _completedAt = Time::time - _sceneStart;

@@ -1,8 +1,8 @@
 #pragma once
 // The run report's "library" section: how the library's trial went over the run — started,
-// attempts, failures, totems shown and lit in the last attempt, whether and when (game time
-// since the scene began) it was cleared. Watched every frame, since an attempt's numbers are
-// reset by the next one. Sits beside the LibraryEvent it reports on.
+// attempts, failures, the totems shown and lit now (the current attempt's, or the clearing
+// one's), whether and when (game time since the scene began) it was cleared. Watched every
+// frame, since a failure resets the room. Sits beside the LibraryEvent it reports on.
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 

@@ -9,6 +9,7 @@
 #include "core/LocalLanguageSetting.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/RunReport.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneLoader.h"
@@ -18,6 +19,7 @@
 #include "player/PlayerEvent.h"
 #include "puzzles/LibraryEvent.h"
 #include "puzzles/LibraryPaper.h"
+#include "puzzles/LibraryReport.h"
 #include "puzzles/SoundPlayer.h"
 #include "scenes/SceneLoader.h"
 #include "tests/support/TestWorld.h"
@@ -48,6 +50,7 @@ struct Library {
     GameManager* gm = nullptr;
     PlayerEvent* player = nullptr;
     LibraryEvent* trial = nullptr;
+    LibraryReport* report = nullptr;
     std::vector<Totem*> totems;
     Door* door = nullptr;
     GameObject* shelf = nullptr;
@@ -87,6 +90,7 @@ struct Library {
         source->clip = Clip("Count", 2.0f);
         source->loop = true;
         trial = room->AddComponent<LibraryEvent>();
+        report = room->AddComponent<LibraryReport>();
         for (int i = 0; i < totemCount; ++i) {
             GameObject* go = tw.Create("Totem" + std::to_string(i), room);
             go->transform()->SetPosition(Vector3(static_cast<float>(i), 0, 0));
@@ -331,6 +335,15 @@ TEST(LibraryEvent, ThreeFailuresAreSurvivedWithTheirLinesAndTheFourthReturnsToTh
         l.player->isDead = false;  // awake again
         EXPECT_FALSE(::SceneLoader::SceneLoading);
     }
+    // The run report tells the story so far.
+    const ReportValue section = l.report->Section();
+    const std::pair<const char*, const char*> reported[] = {
+        {"started", "true"}, {"attempts", "3"}, {"failures", "3"}, {"completed", "false"}, {"totemsShown", "2"}, {"totemsLit", "0"}};
+    for (const auto& [key, value] : reported) {
+        ASSERT_TRUE(section.Find(key)) << key;
+        EXPECT_EQ(section.Find(key)->ToJson(), value) << key;
+    }
+    EXPECT_FALSE(section.Find("completedAt"));
     l.trial->EventStart();
     l.tw.StepSeconds(60.1f);
     EXPECT_EQ(l.ShownLine(), Line("Story", "LibraryFinally"));
