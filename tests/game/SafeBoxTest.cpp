@@ -74,6 +74,21 @@ TEST(SafeCode, EachGroupShowsOneToAllOfItsMembersEveryCountAlikeAndTheDigitIsThe
     }
 }
 
+TEST(SafeCode, AGroupThatCouldNeverBeDrawnIsReportedAndLeftAsItIs) {
+    PuzzleHouse h;
+    ActiveRandomObjects* groups = h.tw.Add<ActiveRandomObjects>("BadGroups");
+    ActiveObjects empty, holed;
+    empty.Name = "Empty";
+    holed.Name = "Holed";
+    holed.Objects = {Ref<GameObject>(h.tw.Create("Member")), Ref<GameObject>()};
+    holed.ActivatedNum = 4;
+    groups->activeObjects = {empty, holed};
+    h.tw.Step();  // its first frame draws: it must come back
+    EXPECT_TRUE(h.tw.log().Contains("group 'Empty' has no members"));
+    EXPECT_TRUE(h.tw.log().Contains("group 'Holed' has 1 unset members"));
+    EXPECT_EQ(groups->activeObjects[1].ActivatedNum, 4);
+}
+
 TEST(SafeCode, TheHousesCodeIsTheCountOfVisibleCandlesAndSkullsAndFollowsTheSeed) {
     std::map<uint32_t, Pair> codes;
     for (uint32_t seed : {3u, 3u, 11u, 12u, 29u}) {
