@@ -4,7 +4,9 @@
 
 #include "core/LocalLanguageSetting.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/CrashHandler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -98,6 +100,13 @@ void TitleManager::Reflect(TypeBuilder<TitleManager>& t) {
 void TitleManager::Start() {
     // The title keeps whatever resolution the player chose; nothing is forced here.
     if (txt_notice) txt_notice->gameObject()->SetActive(false);
+    // The last run's crash report, said once per start (the path with ~ for the home folder).
+    if (auto report = CrashHandler::TakeNotice(); !report.empty()) {
+        std::string text = LocalLanguageSetting::Instance().GetLocalText("Tip", "CrashReported");
+        if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, Log::Anonymize(report.string()));
+        if (txt_notice) txt_notice->verticalOverflow = VerticalWrapMode::Overflow;  // a path takes a second line
+        StartCoroutine(NoticeCroutine(std::move(text)));
+    }
     if (SceneLoader::failedScene.empty()) return;
     SceneLoader::failedScene.clear();
     StartCoroutine(NoticeCroutine(LocalLanguageSetting::Instance().GetLocalText("Tip", "SceneLoadFailed")));
