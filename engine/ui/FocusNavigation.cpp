@@ -1,0 +1,305 @@
+#include "FocusNavigation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Dropdown.h"
+#include "UISystem.h"
+#include "engine/core/Time.h"
+#include "engine/scene/World.h"
+
+namespace exposure {
+
+EXPOSURE_REGISTER(FocusScope)
+
+namespace {
+
+const int kKeyUp = KeyFromName("Up");
+const int kKeyDown = KeyFromName("Down");
+const int kKeyLeft = KeyFromName("Left");
+const int kKeyRight = KeyFromName("Right");
+const int kKeyReturn = KeyFromName("Return");
+const int kKeyPadEnter = KeyFromName("Keypad Enter");
+const int kKeySpace = KeyFromName("Space");
+const int kKeyEscape = KeyFromName("Escape");
+
+constexpr size_t Pad(GamepadButton b) { return static_cast<size_t>(b); }
+
+bool Key(const DeviceState& d, int k) { return k >= 0 && d.keys[static_cast<size_t>(k)]; }
+
+// A press this frame: down now, up the frame before.
+bool KeyPressed(const DeviceState& now, const DeviceState& before, int k) { return Key(now, k) && !Key(before, k); }
+bool PadPressed(const DeviceState& now, const DeviceState& before, GamepadButton b) {
+    return now.padButtons[Pad(b)] && !before.padButtons[Pad(b)];
+}
+
+Vector2 LeftStick(const DeviceState& d) {
+    return {d.padAxes[static_cast<size_t>(GamepadAxis::LeftX)], d.padAxes[static_cast<size_t>(GamepadAxis::LeftY)]};
+}
+
+bool Inside(const Selectable* s, const Behaviour* scope) {
+    return s && scope && (s->gameObject() == scope->gameObject() || s->transform()->IsChildOf(scope->transform()));
+}
+
+}  // namespace
+
+// --- scopes ---
+
+void FocusScope::Reflect(TypeBuilder<FocusScope>& t) {
+    t.Field("firstSelected", &FocusScope::firstSelected).Field("order", &FocusScope::order).Field("onBack", &FocusScope::onBack);
+}
+
+void FocusScope::OnEnable() { World::Get().GetSubsystem<UISystem>().focus().AddScope(this); }
+
+void FocusScope::OnDisable() {
+    if (auto* ui = World::Get().FindSubsystem<UISystem>()) ui->focus().RemoveScope(this);
+}
+
+void FocusNavigator::AddScope(FocusScope* s) {
+    std::erase_if(_scopes, [s](const Ref<FocusScope>& r) { return !r || r.get() == s; });
+    s->opener = _focused;
+    s->openedAt = ++_scopeClock;
+    _scopes.emplace_back(s);
+    _openFocusPending = true;
+}
+
+void FocusNavigator::RemoveScope(FocusScope* s) {
+    std::erase_if(_scopes, [s](const Ref<FocusScope>& r) { return !r || r.get() == s; });
+    // Back to the opener, unless the focus already moved elsewhere (another panel opened).
+    Selectable* f = _focused.get();
+    if (!f || Inside(f, s) || !f->isActiveAndEnabled()) {
+        Selectable* opener = s->opener.get();
+        SetFocus(opener && opener->isActiveAndEnabled() ? opener : nullptr);
+    }
+    s->opener = nullptr;
+}
+
+FocusScope* FocusNavigator::leadingScope() const {
+    FocusScope* best = nullptr;
+    for (const Ref<FocusScope>& r : _scopes)
+        if (FocusScope* s = r.get(); s && s->isActiveAndEnabled() && (!best || s->openedAt > best->openedAt)) best = s;
+    return best;
+}
+
+// --- focus ---
+
+void FocusNavigator::SetFocus(Selectable* s) {
+    Selectable* old = _focused.get();
+    if (old == s) return;
+    if (old) {
+        old->_focused = false;
+        old->UpdateVisualState();
+    }
+    _focused = s;
+    if (s) {
+        s->_focused = true;
+        s->UpdateVisualState();
+    }
+}
+
+void FocusNavigator::Hovered(Selectable* s) {
+    if (!s || !s->IsInteractable()) return;
+    SetFocus(s);
+    _highlight = false;
+}
+
+bool FocusNavigator::Navigable(const FocusTarget& t) const {
+    Selectable* s = t.selectable.get();
+    if (!s || !s->isActiveAndEnabled() || !s->IsInteractable()) return false;
+    if (t.screen.width <= 0 || t.screen.height <= 0) return false;
+    if (FocusScope* scope = leadingScope()) return Inside(s, scope);
+    return true;
+}
+
+const FocusTarget* FocusNavigator::Find(const Selectable* s) const {
+    for (const FocusTarget& t : _targets)
+        if (s && t.selectable.get() == s) return &t;
+    return nullptr;
+}
+
+std::vector<const FocusTarget*> FocusNavigator::Candidates() const {
+    std::vector<const FocusTarget*> out;
+    for (const FocusTarget& t : _targets)
+        if (Navigable(t)) out.push_back(&t);
+    if (leadingScope() || out.empty()) return out;
+    // No panel leads: the topmost canvas with widgets is the screen.
+    int top = out.front()->canvas;
+    for (const FocusTarget* t : out) top = std::max(top, t->canvas);
+    std::erase_if(out, [top](const FocusTarget* t) { return t->canvas != top; });
+    return out;
+}
+
+Selectable* FocusNavigator::FirstOf(const std::vector<const FocusTarget*>& list) const {
+    if (FocusScope* scope = leadingScope()) {
+        if (Selectable* first = scope->firstSelected.get(); first && Find(first) && Navigable(*Find(first))) return first;
+        for (const Ref<Selectable>& r : scope->order)
+            if (const FocusTarget* t = Find(r.get()); t && Navigable(*t)) return r.get();
+    }
+    // Reading order: the top row first, then left to right (rows within a few pixels).
+    const FocusTarget* best = nullptr;
+    for (const FocusTarget* t : list) {
+        if (!best) {
+            best = t;
+            continue;
+        }
+        const float dy = t->screen.y - best->screen.y;
+        if (dy < -4.0f || (std::fabs(dy) <= 4.0f && t->screen.x < best->screen.x)) best = t;
+    }
+    return best ? best->selectable.get() : nullptr;
+}
+
+bool FocusNavigator::FocusRect(Rect& out) const {
+    const FocusTarget* t = Find(_focused.get());
+    if (!t) return false;
+    out = t->screen;
+    return true;
+}
+
+void FocusNavigator::KeepFocusValid() {
+    std::vector<const FocusTarget*> list = Candidates();
+    const bool listed = std::any_of(list.begin(), list.end(), [this](const FocusTarget* t) { return t->selectable.get() == _focused.get(); });
+    if (_openFocusPending && !list.empty()) {
+        _openFocusPending = false;
+        FocusScope* scope = leadingScope();
+        // A panel opened: its first widget, unless the focus is already inside it.
+        if (!scope || !Inside(_focused.get(), scope)) {
+            SetFocus(FirstOf(list));
+            return;
+        }
+    }
+    if (listed) return;
+    SetFocus(list.empty() ? nullptr : FirstOf(list));
+}
+
+// --- moving ---
+
+void FocusNavigator::Move(Vector2 dir) {
+    Selectable* f = _focused.get();
+    if (auto* d = dynamic_cast<Dropdown*>(f); d && d->isExpanded()) {
+        if (dir.y != 0) d->OnAdjust(dir.y > 0 ? -1 : 1);  // the list runs downwards
+        return;
+    }
+    if (f && dir.x != 0 && f->OnAdjust(dir.x > 0 ? 1 : -1)) return;
+    std::vector<const FocusTarget*> list = Candidates();
+    if (list.empty()) return;
+    const FocusTarget* from = Find(f);
+    if (!from || std::none_of(list.begin(), list.end(), [from](const FocusTarget* t) { return t == from; })) {
+        SetFocus(FirstOf(list));
+        return;
+    }
+    if (FocusScope* scope = leadingScope(); scope && !scope->order.empty()) {
+        std::vector<Selectable*> order;
+        for (const Ref<Selectable>& r : scope->order)
+            if (const FocusTarget* t = Find(r.get()); t && Navigable(*t)) order.push_back(r.get());
+        auto at = std::find(order.begin(), order.end(), f);
+        if (at != order.end()) {
+            const bool forward = dir.y < 0 || dir.x > 0;  // down or right
+            if (forward && at + 1 != order.end()) SetFocus(*(at + 1));
+            if (!forward && at != order.begin()) SetFocus(*(at - 1));
+            return;
+        }
+    }
+    // The nearest widget whose centre lies in the pressed direction; sideways distance counts
+    // double, so a widget straight ahead beats a closer one off to the side.
+    const Vector2 d{dir.x, -dir.y};  // screen y runs down
+    const Vector2 c0 = from->screen.center();
+    const FocusTarget* best = nullptr;
+    float bestScore = 0;
+    for (const FocusTarget* t : list) {
+        if (t == from) continue;
+        const Vector2 off = t->screen.center() - c0;
+        const float along = off.x * d.x + off.y * d.y;
+        if (along <= 0.5f) continue;
+        const float across = std::fabs(off.x * d.y - off.y * d.x);
+        const float score = along + 2.0f * across;
+        if (!best || score < bestScore) {
+            best = t;
+            bestScore = score;
+        }
+    }
+    if (best) SetFocus(best->selectable.get());
+}
+
+void FocusNavigator::Submit() {
+    if (Selectable* f = _focused.get()) f->OnSubmit();
+}
+
+void FocusNavigator::Back() {
+    if (auto* d = dynamic_cast<Dropdown*>(_focused.get()); d && d->isExpanded()) {
+        d->Hide();
+        return;
+    }
+    if (FocusScope* scope = leadingScope()) scope->onBack.Invoke();
+}
+
+// --- the frame ---
+
+void FocusNavigator::TrackDevice(const DeviceState& d) {
+    const DeviceState& b = _previous;
+    bool key = false, pad = false;
+    for (size_t i = 0; i < d.keys.size(); ++i) key = key || (d.keys[i] && !b.keys[i]);
+    for (size_t i = 0; i < d.padButtons.size(); ++i) pad = pad || (d.padButtons[i] && !b.padButtons[i]);
+    for (size_t i = 0; i < 4; ++i) pad = pad || (std::fabs(d.padAxes[i]) >= stickThreshold && std::fabs(b.padAxes[i]) < stickThreshold);
+    for (size_t i = 4; i < d.padAxes.size(); ++i) pad = pad || (d.padAxes[i] >= stickThreshold && b.padAxes[i] < stickThreshold);
+    bool mouse = d.mouseDelta.sqrMagnitude() > 0 || d.mouseScroll.sqrMagnitude() > 0;
+    for (size_t i = 0; i < d.mouseButtons.size(); ++i) mouse = mouse || (d.mouseButtons[i] && !b.mouseButtons[i]);
+    if (key || pad) _highlight = true;
+    if (mouse && !key && !pad) _highlight = false;
+    if (pad) LastInputDevice::Set(InputDeviceKind::Gamepad);
+    else if (key || mouse) LastInputDevice::Set(InputDeviceKind::Keyboard);
+}
+
+FocusNavigator::Dir FocusNavigator::HeldDirection(const DeviceState& d) const {
+    const Vector2 stick = LeftStick(d);
+    if (Key(d, kKeyUp) || d.padButtons[Pad(GamepadButton::DpadUp)]) return kUp;
+    if (Key(d, kKeyDown) || d.padButtons[Pad(GamepadButton::DpadDown)]) return kDown;
+    if (Key(d, kKeyLeft) || d.padButtons[Pad(GamepadButton::DpadLeft)]) return kLeft;
+    if (Key(d, kKeyRight) || d.padButtons[Pad(GamepadButton::DpadRight)]) return kRight;
+    if (stick.magnitude() < stickThreshold) return kNone;
+    if (std::fabs(stick.x) > std::fabs(stick.y)) return stick.x > 0 ? kRight : kLeft;
+    return stick.y > 0 ? kUp : kDown;
+}
+
+void FocusNavigator::Update(std::vector<FocusTarget> targets, const DeviceState& devices, bool pointerFree) {
+    _targets = std::move(targets);
+    std::erase_if(_scopes, [](const Ref<FocusScope>& r) { return !r; });
+    if (!_hasPrevious) {
+        _previous = devices;  // keys already down when the UI starts are no presses
+        _hasPrevious = true;
+    }
+    const DeviceState& before = _previous;
+    TrackDevice(devices);
+    KeepFocusValid();
+    _active = pointerFree || leadingScope() != nullptr;
+
+    const Dir held = _active ? HeldDirection(devices) : kNone;
+    bool step = false;
+    if (held != _held) {
+        _held = held;
+        _heldFor = 0;
+        _nextRepeat = repeatDelay;
+        step = held != kNone;
+    } else if (held != kNone) {
+        _heldFor += Time::unscaledDeltaTime;
+        if (_heldFor >= _nextRepeat) {
+            _nextRepeat += repeatInterval;
+            step = true;
+        }
+    }
+    if (_active) {
+        static const Vector2 kDirs[4] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+        if (step) {
+            if (!_highlight && _focused) _highlight = true;
+            Move(kDirs[held]);
+        }
+        const bool submit = KeyPressed(devices, before, kKeyReturn) || KeyPressed(devices, before, kKeyPadEnter) ||
+                            KeyPressed(devices, before, kKeySpace) || PadPressed(devices, before, GamepadButton::ButtonSouth);
+        const bool back = KeyPressed(devices, before, kKeyEscape) || PadPressed(devices, before, GamepadButton::ButtonEast);
+        if (submit) Submit();
+        if (back) Back();
+    }
+    _previous = devices;
+    _previous.overrides.clear();
+}
+
+}  // namespace exposure

@@ -1,0 +1,292 @@
+// Keyboard and gamepad focus in a headless world: moving by direction, confirm and back,
+// sliders and drop-downs, the stick's dead zone and repeat, panels (scopes), the mouse.
+#include <gtest/gtest.h>
+
+#include "engine/input/InputSystem.h"
+#include "engine/scene/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/FocusNavigation.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/UISystem.h"
+#include "tests/support/TestWorld.h"
+
+using namespace exposure;
+
+namespace {
+
+struct Menu {
+    TestWorld tw;
+    InputSystem& input = tw.world().GetSubsystem<InputSystem>();
+    UISystem& ui = tw.world().GetSubsystem<UISystem>();
+    GameObject* canvas;
+    std::vector<std::string> clicks;
+
+    Menu() {
+        Screen::width = 1280;
+        Screen::height = 720;
+        Cursor::lockState = CursorLockMode::None;
+        canvas = tw.Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<RectTransform>();
+    }
+    ~Menu() { Cursor::lockState = CursorLockMode::None; }
+
+    // Centred at `pos` (canvas units from the screen centre, y up).
+    template <typename T = Button>
+    T* Add(const std::string& name, Vector2 pos, GameObject* parent = nullptr, Vector2 size = {160, 40}) {
+        GameObject* go = tw.Create(name, parent ? parent : canvas);
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        go->AddComponent<Image>();
+        T* w = go->AddComponent<T>();
+        if constexpr (std::is_same_v<T, Button>) w->onClick.AddListener([this, name] { clicks.push_back(name); });
+        return w;
+    }
+    GameObject* Panel(const std::string& name) {
+        GameObject* go = tw.Create(name, canvas);
+        go->AddComponent<RectTransform>()->sizeDelta = {0, 0};
+        go->GetComponent<RectTransform>()->anchorMin = {0, 0};
+        go->GetComponent<RectTransform>()->anchorMax = {1, 1};
+        return go;
+    }
+    void Key(const char* key) {
+        input.KeyDown(key);
+        tw.Step();
+        input.KeyUp(key);
+        tw.Step();
+    }
+    void Pad(GamepadButton b) {
+        input.SetGamepadButton(b, true);
+        tw.Step();
+        input.SetGamepadButton(b, false);
+        tw.Step();
+    }
+    std::string Focused() {
+        Selectable* s = ui.focus().focused();
+        return s ? s->gameObject()->name() : "none";
+    }
+};
+
+}  // namespace
+
+// A grid of three rows:  A B
+//                        C D
+//                          E (right column, lower)
+TEST(FocusNavigation, MovesToTheNearestWidgetInTheDirectionByEveryDevice) {
+    Menu m;
+    m.Add("A", {-100, 100});
+    m.Add("B", {100, 100});
+    m.Add("C", {-100, 0});
+    m.Add("D", {100, 0});
+    m.Add("E", {100, -100});
+    m.tw.Step();
+    EXPECT_EQ(m.Focused(), "A") << "focus starts on the top-left widget";
+
+    struct Step {
+        std::function<void(Menu&)> press;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {[](Menu& k) { k.Key("Right"); }, "B"},
+        {[](Menu& k) { k.Key("Down"); }, "D"},
+        {[](Menu& k) { k.Pad(GamepadButton::DpadDown); }, "E"},
+        {[](Menu& k) { k.Pad(GamepadButton::DpadDown); }, "E"},  // nothing further: it stays
+        {[](Menu& k) { k.Key("Left"); }, "C"},                   // the nearer row beats the straight line
+        {[](Menu& k) { k.Pad(GamepadButton::DpadUp); }, "A"},
+        {[](Menu& k) {
+             k.input.SetGamepadStick(true, {0.9f, 0.1f});
+             k.tw.Step();
+             k.input.SetGamepadStick(true, {});
+             k.tw.Step();
+         },
+         "B"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].press(m);
+        EXPECT_EQ(m.Focused(), steps[i].expected) << "step " << i;
+    }
+}
+
+TEST(FocusNavigation, ConfirmClicksAndTogglesByKeyAndButton) {
+    Menu m;
+    m.Add("Play", {0, 100});
+    auto* toggle = m.Add<Toggle>("Sound", {0, 0});
+    m.tw.Step();
+    for (const char* key : {"Return", "Space"}) m.Key(key);
+    m.Pad(GamepadButton::ButtonSouth);
+    EXPECT_EQ(m.clicks, (std::vector<std::string>{"Play", "Play", "Play"}));
+    m.Key("Down");
+    ASSERT_TRUE(toggle->isOn());
+    m.Key("Return");
+    EXPECT_FALSE(toggle->isOn());
+    m.Pad(GamepadButton::ButtonSouth);
+    EXPECT_TRUE(toggle->isOn());
+    // Other gamepad buttons do not confirm.
+    m.Pad(GamepadButton::ButtonWest);
+    EXPECT_TRUE(toggle->isOn());
+}
+
+TEST(FocusNavigation, SlidersAndDropdownsTakeLeftAndRight) {
+    Menu m;
+    auto* slider = m.Add<Slider>("Volume", {0, 100});
+    slider->SetValueWithoutNotify(0.5f);
+    auto* list = m.Add<Dropdown>("Quality", {0, 0});
+    list->AddOptions({"Low", "Mid", "High"});
+    m.Add("Apply", {200, 0});
+    m.tw.Step();
+    ASSERT_EQ(m.Focused(), "Volume");
+    m.Key("Right");
+    EXPECT_NEAR(slider->value(), 0.6f, 1e-5f);
+    m.Pad(GamepadButton::DpadLeft);
+    m.Pad(GamepadButton::DpadLeft);
+    EXPECT_NEAR(slider->value(), 0.4f, 1e-5f);
+    EXPECT_EQ(m.Focused(), "Volume") << "left/right adjust the slider instead of moving";
+
+    m.Key("Down");
+    ASSERT_EQ(m.Focused(), "Quality");
+    m.Key("Right");
+    m.Key("Right");
+    m.Key("Right");
+    EXPECT_EQ(list->value(), 2) << "clamped at the last option";
+    // Confirm opens the list, up/down mark an option, confirm chooses it, back closes.
+    m.Key("Return");
+    ASSERT_TRUE(list->isExpanded());
+    m.Key("Up");
+    m.Key("Return");
+    EXPECT_FALSE(list->isExpanded());
+    EXPECT_EQ(list->value(), 1);
+    m.Pad(GamepadButton::ButtonSouth);
+    m.Pad(GamepadButton::DpadUp);
+    m.Pad(GamepadButton::ButtonEast);
+    EXPECT_FALSE(list->isExpanded());
+    EXPECT_EQ(list->value(), 1) << "back closes the list without choosing";
+    EXPECT_EQ(m.Focused(), "Quality");
+}
+
+TEST(FocusNavigation, StickHasADeadZoneAndARepeatDelay) {
+    Menu m;
+    for (int i = 0; i < 6; ++i) m.Add("Row" + std::to_string(i), {0, 250.0f - 100.0f * static_cast<float>(i)});
+    m.tw.Step();
+    ASSERT_EQ(m.Focused(), "Row0");
+    m.input.SetGamepadStick(true, {0.0f, -0.3f});  // inside the dead zone
+    m.tw.Step(30);
+    EXPECT_EQ(m.Focused(), "Row0");
+    m.input.SetGamepadStick(true, {0.0f, -1.0f});
+    m.tw.Step();
+    EXPECT_EQ(m.Focused(), "Row1") << "the first move is at once";
+    m.tw.StepSeconds(0.3f);
+    EXPECT_EQ(m.Focused(), "Row1") << "nothing more before the repeat delay";
+    m.tw.StepSeconds(0.25f);  // 0.55 s held: the delay and one interval
+    EXPECT_EQ(m.Focused(), "Row3");
+    m.input.SetGamepadStick(true, {});
+    m.tw.StepSeconds(1.0f);
+    EXPECT_EQ(m.Focused(), "Row3") << "a released stick stops";
+}
+
+TEST(FocusNavigation, PanelsKeepTheFocusAndReturnItToTheirOpener) {
+    Menu m;
+    m.Add("Start", {0, 100});
+    Button* settings = m.Add("Settings", {0, 0});
+    GameObject* panel = m.Panel("SettingsPanel");
+    panel->SetActive(false);
+    auto* scope = panel->AddComponent<FocusScope>();
+    m.Add("Volume", {300, 100}, panel);
+    Button* back = m.Add("Back", {300, 0}, panel);
+    scope->firstSelected = back;
+    int backs = 0;
+    scope->onBack.AddListener([&] {
+        ++backs;
+        panel->SetActive(false);
+    });
+    settings->onClick.AddListener([&] { panel->SetActive(true); });
+    m.tw.Step();
+    m.Key("Down");
+    ASSERT_EQ(m.Focused(), "Settings");
+
+    m.Key("Return");
+    EXPECT_EQ(m.Focused(), "Back") << "the panel's first widget";
+    m.Key("Left");
+    m.Key("Up");
+    EXPECT_EQ(m.Focused(), "Volume") << "the title's buttons are outside the panel";
+    m.Key("Left");
+    EXPECT_EQ(m.Focused(), "Volume");
+
+    m.Pad(GamepadButton::ButtonEast);
+    EXPECT_EQ(backs, 1);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(m.Focused(), "Settings") << "back on the widget that opened it";
+    m.Key("Escape");
+    EXPECT_EQ(backs, 1) << "no panel, nothing to go back from";
+}
+
+TEST(FocusNavigation, MouseHoverMovesTheFocusAndHidesTheOutlineUntilAKey) {
+    Menu m;
+    m.Add("A", {0, 100});
+    m.Add("B", {0, 0});
+    m.tw.Step();
+    m.Key("Down");
+    ASSERT_EQ(m.Focused(), "B");
+    EXPECT_TRUE(m.ui.focus().highlightShown());
+    OverlayDrawList shown;
+    m.ui.Draw(shown);
+
+    m.input.SetMousePosition({640, 260});  // over A (centre 640, 260)
+    m.input.MoveMouse({0, 5});
+    m.tw.Step();
+    EXPECT_EQ(m.Focused(), "A");
+    EXPECT_FALSE(m.ui.focus().highlightShown());
+    OverlayDrawList hidden;
+    m.ui.Draw(hidden);
+    EXPECT_EQ(shown.vertices.size(), hidden.vertices.size() + 32) << "the outline is two frames of four quads";
+
+    m.Key("Down");
+    EXPECT_EQ(m.Focused(), "B");
+    EXPECT_TRUE(m.ui.focus().highlightShown());
+    // A still mouse does not take the focus back.
+    m.tw.Step(5);
+    EXPECT_EQ(m.Focused(), "B");
+    m.input.SetMousePosition({640, 262});
+    m.input.SetMouseButton(MouseButton::Left, true);
+    m.input.SetMouseButton(MouseButton::Left, false);
+    m.tw.Step();
+    EXPECT_EQ(m.clicks, (std::vector<std::string>{"A"})) << "the mouse still clicks";
+    EXPECT_EQ(m.Focused(), "A");
+}
+
+TEST(FocusNavigation, LastDeviceFollowsThePlayer) {
+    Menu m;
+    m.Add("A", {0, 0});
+    m.tw.Step();
+    m.Pad(GamepadButton::ButtonNorth);
+    EXPECT_EQ(LastInputDevice::kind, InputDeviceKind::Gamepad);
+    const uint32_t changes = LastInputDevice::changes;
+    m.Key("W");
+    EXPECT_EQ(LastInputDevice::kind, InputDeviceKind::Keyboard);
+    EXPECT_EQ(LastInputDevice::changes, changes + 1);
+    m.input.SetGamepadStick(false, {0.0f, 0.8f});
+    m.tw.Step();
+    EXPECT_EQ(LastInputDevice::kind, InputDeviceKind::Gamepad);
+    m.input.MoveMouse({3, 0});
+    m.tw.Step();
+    EXPECT_EQ(LastInputDevice::kind, InputDeviceKind::Keyboard);
+}
+
+TEST(FocusNavigation, KeysStayWithThePlayerWhileThePointerIsLocked) {
+    Menu m;
+    m.Add("A", {0, 100});
+    m.Add("B", {0, 0});
+    m.tw.Step();
+    Cursor::lockState = CursorLockMode::Locked;
+    m.Key("Down");
+    m.Key("Space");
+    EXPECT_EQ(m.Focused(), "A");
+    EXPECT_TRUE(m.clicks.empty());
+    Cursor::lockState = CursorLockMode::Confined;
+    m.Key("Down");
+    EXPECT_EQ(m.Focused(), "B");
+}
