@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Canvas.h"
 #include "Dropdown.h"
 #include "UISystem.h"
 #include "engine/core/Time.h"
@@ -57,14 +58,16 @@ void FocusScope::OnDisable() {
 
 void FocusNavigator::AddScope(FocusScope* s) {
     std::erase_if(_scopes, [s](const Ref<FocusScope>& r) { return !r || r.get() == s; });
-    s->opener = _focused;
-    s->openedAt = ++_scopeClock;
     _scopes.emplace_back(s);
-    _openFocusPending = true;
 }
 
 void FocusNavigator::RemoveScope(FocusScope* s) {
     std::erase_if(_scopes, [s](const Ref<FocusScope>& r) { return !r || r.get() == s; });
+    if (s->shown) Closed(s);
+}
+
+void FocusNavigator::Closed(FocusScope* s) {
+    s->shown = false;
     // Back to the opener, unless the focus already moved elsewhere (another panel opened).
     Selectable* f = _focused.get();
     if (!f || Inside(f, s) || !f->isActiveAndEnabled()) {
@@ -74,10 +77,29 @@ void FocusNavigator::RemoveScope(FocusScope* s) {
     s->opener = nullptr;
 }
 
+void FocusNavigator::RefreshScopes() {
+    std::erase_if(_scopes, [](const Ref<FocusScope>& r) { return !r; });
+    for (const Ref<FocusScope>& r : _scopes) {
+        FocusScope* s = r.get();
+        bool shown = s->isActiveAndEnabled();
+        for (GameObject* go = s->gameObject(); go && shown; go = go->parentObject())
+            if (Canvas* c = go->GetComponent<Canvas>()) shown = c->enabled();
+        if (shown == s->shown) continue;
+        if (!shown) {
+            Closed(s);
+            continue;
+        }
+        s->shown = true;
+        s->opener = _focused;
+        s->openedAt = ++_scopeClock;
+        _openFocusPending = true;
+    }
+}
+
 FocusScope* FocusNavigator::leadingScope() const {
     FocusScope* best = nullptr;
     for (const Ref<FocusScope>& r : _scopes)
-        if (FocusScope* s = r.get(); s && s->isActiveAndEnabled() && (!best || s->openedAt > best->openedAt)) best = s;
+        if (FocusScope* s = r.get(); s && s->shown && (!best || s->openedAt > best->openedAt)) best = s;
     return best;
 }
 
@@ -91,16 +113,21 @@ void FocusNavigator::SetFocus(Selectable* s) {
         old->UpdateVisualState();
     }
     _focused = s;
-    if (s) {
-        s->_focused = true;
+    ShowFocus();
+}
+
+void FocusNavigator::ShowFocus() {
+    if (Selectable* s = _focused.get(); s && s->_focused != _highlight) {
+        s->_focused = _highlight;
         s->UpdateVisualState();
     }
 }
 
 void FocusNavigator::Hovered(Selectable* s) {
     if (!s || !s->IsInteractable()) return;
-    SetFocus(s);
     _highlight = false;
+    SetFocus(s);
+    ShowFocus();
 }
 
 bool FocusNavigator::Navigable(const FocusTarget& t) const {
@@ -262,7 +289,7 @@ FocusNavigator::Dir FocusNavigator::HeldDirection(const DeviceState& d) const {
 
 void FocusNavigator::Update(std::vector<FocusTarget> targets, const DeviceState& devices, bool pointerFree) {
     _targets = std::move(targets);
-    std::erase_if(_scopes, [](const Ref<FocusScope>& r) { return !r; });
+    RefreshScopes();
     if (!_hasPrevious) {
         _previous = devices;  // keys already down when the UI starts are no presses
         _hasPrevious = true;
@@ -298,6 +325,7 @@ void FocusNavigator::Update(std::vector<FocusTarget> targets, const DeviceState&
         if (submit) Submit();
         if (back) Back();
     }
+    ShowFocus();
     _previous = devices;
     _previous.overrides.clear();
 }

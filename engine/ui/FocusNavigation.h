@@ -8,7 +8,8 @@
 // mouse keeps working: hovering a widget moves the focus there, and using the mouse hides the
 // focus outline until a key or button is pressed again.
 //
-// A FocusScope marks a panel: while it is the newest scope shown, focus stays inside it,
+// A FocusScope marks a panel: while it is the newest scope shown (its object active and every
+// canvas above it enabled, so a menu canvas switched on and off counts), focus stays inside it,
 // starts on its first widget when it opens and goes back to the widget that opened it when it
 // closes; back runs its onBack. Without any scope, the topmost canvas that has widgets is
 // navigated. Keys only move the focus while the pointer is free (not locked for play) or a
@@ -47,7 +48,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Kept by the navigator: the widget focused when the scope opened, and when it opened.
+    // Kept by the navigator: whether it is shown, the widget focused when it was shown, and when.
+    bool shown = false;
     Ref<Selectable> opener;
     uint64_t openedAt = 0;
 };
@@ -98,6 +100,9 @@ private:
     void TrackDevice(const DeviceState& d);
     Dir HeldDirection(const DeviceState& d) const;
     void KeepFocusValid();
+    void RefreshScopes();
+    void ShowFocus();  // the focused widget's drawn state follows the outline
+    void Closed(FocusScope* s);
 
     Ref<Selectable> _focused;
     bool _highlight = false;

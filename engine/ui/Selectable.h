@@ -24,7 +24,8 @@ public:
     bool IsInteractable() const;
     bool isHovered() const { return _hovered; }
     bool isPressed() const { return _pressed; }
-    // Holds the keyboard/gamepad focus (FocusNavigation.h); drawn like a hover.
+    // Shows the keyboard/gamepad focus (FocusNavigation.h): focused while the outline is
+    // drawn, that is since the last key or button. Tinted like a hover.
     bool hasFocus() const { return _focused; }
     // Confirm (Enter, Space, the south button) while focused: what a click would do.
     virtual void OnSubmit() {}

@@ -232,6 +232,7 @@ TEST(FocusNavigation, MouseHoverMovesTheFocusAndHidesTheOutlineUntilAKey) {
     m.Key("Down");
     ASSERT_EQ(m.Focused(), "B");
     EXPECT_TRUE(m.ui.focus().highlightShown());
+    EXPECT_TRUE(m.ui.focus().focused()->hasFocus());
     OverlayDrawList shown;
     m.ui.Draw(shown);
 
@@ -240,6 +241,7 @@ TEST(FocusNavigation, MouseHoverMovesTheFocusAndHidesTheOutlineUntilAKey) {
     m.tw.Step();
     EXPECT_EQ(m.Focused(), "A");
     EXPECT_FALSE(m.ui.focus().highlightShown());
+    EXPECT_FALSE(m.ui.focus().focused()->hasFocus()) << "drawn as hovered only";
     OverlayDrawList hidden;
     m.ui.Draw(hidden);
     EXPECT_EQ(shown.vertices.size(), hidden.vertices.size() + 32) << "the outline is two frames of four quads";
@@ -289,4 +291,29 @@ TEST(FocusNavigation, KeysStayWithThePlayerWhileThePointerIsLocked) {
     Cursor::lockState = CursorLockMode::Confined;
     m.Key("Down");
     EXPECT_EQ(m.Focused(), "B");
+}
+
+TEST(FocusNavigation, AMenuCanvasSwitchedOnLeadsAboveTheScreenBelow) {
+    Menu m;
+    m.Add("Hud", {0, 0});
+    GameObject* menu = m.tw.Create("Menu", m.canvas);
+    menu->AddComponent<RectTransform>();
+    auto* menuCanvas = menu->AddComponent<Canvas>();
+    menuCanvas->sortingOrder = 30;
+    menu->AddComponent<FocusScope>();
+    m.Add("Resume", {0, 100}, menu);
+    m.Add("Quit", {0, -100}, menu);
+    menuCanvas->SetEnabled(false);
+    m.tw.Step();
+    ASSERT_EQ(m.Focused(), "Hud");
+    menuCanvas->SetEnabled(true);
+    m.tw.Step();
+    EXPECT_EQ(m.Focused(), "Resume");
+    m.Key("Down");
+    EXPECT_EQ(m.Focused(), "Quit");
+    m.Key("Down");
+    EXPECT_EQ(m.Focused(), "Quit") << "the widget below the menu is out of reach";
+    menuCanvas->SetEnabled(false);
+    m.tw.Step();
+    EXPECT_EQ(m.Focused(), "Hud");
 }
