@@ -76,6 +76,7 @@ void PersistentCall::Call(const std::any& eventValue) const {
 
 UISystem::UISystem(World& world) : Subsystem(world), _input(world.GetSubsystem<InputSystem>()) {
     FontSystem::CheckAskedFonts();
+    LastInputDevice::Set(InputDeviceKind::Keyboard);  // until a gamepad is used
 }
 
 void UISystem::RegisterCanvas(Canvas* c) {

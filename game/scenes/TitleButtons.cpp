@@ -35,10 +35,13 @@ void ButtonFocusEvent::Start() {
 void ButtonFocusEvent::Update() {
     if (!imageFill) return;
     const float step = fillMultipleSec * Time::deltaTime;
-    if (isFocucing && imageFill->fillAmount < 1.0f) {
+    // The keyboard's or gamepad's focus fills it as the pointer does.
+    const Selectable* self = GetComponent<Selectable>();
+    const bool focused = isFocucing || (self && self->hasFocus());
+    if (focused && imageFill->fillAmount < 1.0f) {
         timeRatio = std::min(timeRatio + step, 1.0f);
         imageFill->fillAmount = timeRatio;
-    } else if (!isFocucing && imageFill->fillAmount > 0.0f) {
+    } else if (!focused && imageFill->fillAmount > 0.0f) {
         timeRatio = std::max(timeRatio - step, 0.0f);
         imageFill->fillAmount = timeRatio;
     }
