@@ -226,22 +226,31 @@ void FocusNavigator::Move(Vector2 dir) {
             return;
         }
     }
-    // The nearest widget whose centre lies in the pressed direction; sideways distance counts
-    // double, so a widget straight ahead beats a closer one off to the side.
-    const Vector2 d{dir.x, -dir.y};  // screen y runs down
-    const Vector2 c0 = from->screen.center();
+    // The nearest widget in the pressed direction, measured between the rects' edges: the gap
+    // ahead plus twice the gap sideways (none while they overlap), so a widget in the same row or
+    // column beats a closer one off to the side; ties go to the one whose centre is nearer.
+    const bool vertical = dir.y != 0;
+    const float sign = vertical ? (dir.y > 0 ? -1.0f : 1.0f) : (dir.x > 0 ? 1.0f : -1.0f);  // screen y runs down
+    auto span = [vertical](const Rect& r, bool alongAxis) {
+        const bool useY = vertical == alongAxis;
+        return useY ? std::pair{r.yMin(), r.yMax()} : std::pair{r.xMin(), r.xMax()};
+    };
+    auto centre = [](std::pair<float, float> p) { return (p.first + p.second) * 0.5f; };
+    const auto fromAlong = span(from->screen, true), fromAcross = span(from->screen, false);
     const FocusTarget* best = nullptr;
-    float bestScore = 0;
+    float bestScore = 0, bestOffset = 0;
     for (const FocusTarget* t : list) {
         if (t == from) continue;
-        const Vector2 off = t->screen.center() - c0;
-        const float along = off.x * d.x + off.y * d.y;
-        if (along <= 0.5f) continue;
-        const float across = std::fabs(off.x * d.y - off.y * d.x);
-        const float score = along + 2.0f * across;
-        if (!best || score < bestScore) {
+        const auto along = span(t->screen, true), across = span(t->screen, false);
+        if ((centre(along) - centre(fromAlong)) * sign <= 0.5f) continue;
+        const float ahead = std::max(0.0f, sign > 0 ? along.first - fromAlong.second : fromAlong.first - along.second);
+        const float aside = std::max({0.0f, across.first - fromAcross.second, fromAcross.first - across.second});
+        const float score = ahead + 2.0f * aside;
+        const float offset = std::fabs(centre(across) - centre(fromAcross));
+        if (!best || score < bestScore - 0.01f || (score < bestScore + 0.01f && offset < bestOffset)) {
             best = t;
             bestScore = score;
+            bestOffset = offset;
         }
     }
     if (best) SetFocus(best->selectable.get());

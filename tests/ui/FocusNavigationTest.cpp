@@ -12,6 +12,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/UISystem.h"
+#include "tests/support/MenuHands.h"
 #include "tests/support/TestWorld.h"
 
 using namespace exposure;
@@ -54,22 +55,10 @@ struct Menu {
         go->GetComponent<RectTransform>()->anchorMax = {1, 1};
         return go;
     }
-    void Key(const char* key) {
-        input.KeyDown(key);
-        tw.Step();
-        input.KeyUp(key);
-        tw.Step();
-    }
-    void Pad(GamepadButton b) {
-        input.SetGamepadButton(b, true);
-        tw.Step();
-        input.SetGamepadButton(b, false);
-        tw.Step();
-    }
-    std::string Focused() {
-        Selectable* s = ui.focus().focused();
-        return s ? s->gameObject()->name() : "none";
-    }
+    MenuHands hands{tw, input};
+    void Key(const char* key) { hands.Key(key); }
+    void Pad(GamepadButton b) { hands.Pad(b); }
+    std::string Focused() { return hands.Focused(); }
 };
 
 }  // namespace
