@@ -23,6 +23,8 @@ const int kKeyReturn = KeyFromName("Return");
 const int kKeyPadEnter = KeyFromName("Keypad Enter");
 const int kKeySpace = KeyFromName("Space");
 const int kKeyEscape = KeyFromName("Escape");
+const int kKeyLeftAlt = KeyFromName("Left Alt");
+const int kKeyRightAlt = KeyFromName("Right Alt");
 
 constexpr size_t Pad(GamepadButton b) { return static_cast<size_t>(b); }
 
@@ -328,8 +330,10 @@ void FocusNavigator::Update(std::vector<FocusTarget> targets, const DeviceState&
             if (!_highlight && _focused) _highlight = true;
             Move(kDirs[held]);
         }
-        const bool submit = KeyPressed(devices, before, kKeyReturn) || KeyPressed(devices, before, kKeyPadEnter) ||
-                            KeyPressed(devices, before, kKeySpace) || PadPressed(devices, before, GamepadButton::ButtonSouth);
+        // Alt+Enter is the window's full-screen key, not a confirm.
+        const bool alt = Key(devices, kKeyLeftAlt) || Key(devices, kKeyRightAlt);
+        const bool enter = !alt && (KeyPressed(devices, before, kKeyReturn) || KeyPressed(devices, before, kKeyPadEnter));
+        const bool submit = enter || KeyPressed(devices, before, kKeySpace) || PadPressed(devices, before, GamepadButton::ButtonSouth);
         const bool back = KeyPressed(devices, before, kKeyEscape) || PadPressed(devices, before, GamepadButton::ButtonEast);
         if (submit) Submit();
         if (back) Back();

@@ -9,6 +9,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "scenes/SceneLoader.h"
+#include "settings/WindowFocus.h"
 
 using namespace exposure;
 
@@ -105,6 +106,8 @@ void TitleManager::Start() {
     SceneLoader::failedScene.clear();
     StartCoroutine(NoticeCroutine(LocalLanguageSetting::Instance().GetLocalText("Tip", "SceneLoadFailed")));
 }
+
+void TitleManager::OnApplicationFocus(bool hasFocus) { WindowFocus::Changed(hasFocus); }
 
 Sequence TitleManager::NoticeCroutine(std::string text) {
     if (!txt_notice) co_return;

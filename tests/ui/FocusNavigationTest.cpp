@@ -115,8 +115,11 @@ TEST(FocusNavigation, ConfirmClicksAndTogglesByKeyAndButton) {
     EXPECT_FALSE(toggle->isOn());
     m.Pad(GamepadButton::ButtonSouth);
     EXPECT_TRUE(toggle->isOn());
-    // Other gamepad buttons do not confirm.
+    // Other gamepad buttons do not confirm, nor does Alt+Enter (the window's full-screen key).
     m.Pad(GamepadButton::ButtonWest);
+    m.input.KeyDown("Left Alt");
+    m.Key("Return");
+    m.input.KeyUp("Left Alt");
     EXPECT_TRUE(toggle->isOn());
 }
 
