@@ -30,11 +30,9 @@ constexpr size_t Pad(GamepadButton b) { return static_cast<size_t>(b); }
 
 bool Key(const DeviceState& d, int k) { return k >= 0 && d.keys[static_cast<size_t>(k)]; }
 
-// A press this frame: down now, up the frame before.
-bool KeyPressed(const DeviceState& now, const DeviceState& before, int k) { return Key(now, k) && !Key(before, k); }
-bool PadPressed(const DeviceState& now, const DeviceState& before, GamepadButton b) {
-    return now.padButtons[Pad(b)] && !before.padButtons[Pad(b)];
-}
+// A press this frame, even one already released again.
+bool KeyPressed(const InputSystem& in, int k) { return in.KeyWentDown(k); }
+bool PadPressed(const InputSystem& in, GamepadButton b) { return in.PadButtonWentDown(b); }
 
 Vector2 LeftStick(const DeviceState& d) {
     return {d.padAxes[static_cast<size_t>(GamepadAxis::LeftX)], d.padAxes[static_cast<size_t>(GamepadAxis::LeftY)]};
@@ -272,15 +270,15 @@ void FocusNavigator::Back() {
 
 // --- the frame ---
 
-void FocusNavigator::TrackDevice(const DeviceState& d) {
-    const DeviceState& b = _previous;
-    bool key = false, pad = false;
-    for (size_t i = 0; i < d.keys.size(); ++i) key = key || (d.keys[i] && !b.keys[i]);
-    for (size_t i = 0; i < d.padButtons.size(); ++i) pad = pad || (d.padButtons[i] && !b.padButtons[i]);
-    for (size_t i = 0; i < 4; ++i) pad = pad || (std::fabs(d.padAxes[i]) >= stickThreshold && std::fabs(b.padAxes[i]) < stickThreshold);
-    for (size_t i = 4; i < d.padAxes.size(); ++i) pad = pad || (d.padAxes[i] >= stickThreshold && b.padAxes[i] < stickThreshold);
+void FocusNavigator::TrackDevice(const InputSystem& input) {
+    const DeviceState& d = input.devices();
+    const bool key = input.anyKeyWentDown();
+    bool pad = input.anyPadButtonWentDown();
+    for (size_t i = 0; i < 4; ++i) pad = pad || (std::fabs(d.padAxes[i]) >= stickThreshold && std::fabs(_previousAxes[i]) < stickThreshold);
+    for (size_t i = 4; i < d.padAxes.size(); ++i) pad = pad || (d.padAxes[i] >= stickThreshold && _previousAxes[i] < stickThreshold);
     bool mouse = d.mouseDelta.sqrMagnitude() > 0 || d.mouseScroll.sqrMagnitude() > 0;
-    for (size_t i = 0; i < d.mouseButtons.size(); ++i) mouse = mouse || (d.mouseButtons[i] && !b.mouseButtons[i]);
+    for (const PointerInput& p : input.pointerEvents()) mouse = mouse || (p.pointerId == -1 && p.type == PointerInput::Type::Down);
+    _previousAxes = d.padAxes;
     if (key || pad) _highlight = true;
     if (mouse && !key && !pad) _highlight = false;
     if (pad) LastInputDevice::Set(InputDeviceKind::Gamepad);
@@ -298,49 +296,54 @@ FocusNavigator::Dir FocusNavigator::HeldDirection(const DeviceState& d) const {
     return stick.y > 0 ? kUp : kDown;
 }
 
-void FocusNavigator::Update(std::vector<FocusTarget> targets, const DeviceState& devices, bool pointerFree) {
+void FocusNavigator::Update(std::vector<FocusTarget> targets, const InputSystem& input, bool pointerFree) {
     _targets = std::move(targets);
     RefreshScopes();
-    if (!_hasPrevious) {
-        _previous = devices;  // keys already down when the UI starts are no presses
-        _hasPrevious = true;
-    }
-    const DeviceState& before = _previous;
-    TrackDevice(devices);
+    const DeviceState& devices = input.devices();
+    TrackDevice(input);
     KeepFocusValid();
     _active = pointerFree || leadingScope() != nullptr;
 
+    // A direction pressed this frame moves once, even if already released; held, it repeats.
+    static const int kDirKeys[4] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
+    static const GamepadButton kDirPads[4] = {GamepadButton::DpadUp, GamepadButton::DpadDown, GamepadButton::DpadLeft,
+                                              GamepadButton::DpadRight};
+    Dir tapped = kNone;
+    for (int i = 0; i < 4 && tapped == kNone; ++i)
+        if (KeyPressed(input, kDirKeys[i]) || PadPressed(input, kDirPads[i])) tapped = static_cast<Dir>(i);
     const Dir held = _active ? HeldDirection(devices) : kNone;
-    bool step = false;
-    if (held != _held) {
+    Dir step = kNone;
+    if (!_active) {
+        _held = kNone;
+    } else if (tapped != kNone) {
+        step = tapped;
         _held = held;
         _heldFor = 0;
         _nextRepeat = repeatDelay;
-        step = held != kNone;
+    } else if (held != _held) {
+        _held = held;
+        _heldFor = 0;
+        _nextRepeat = repeatDelay;
+        step = held;  // the stick crossing into a direction
     } else if (held != kNone) {
         _heldFor += Time::unscaledDeltaTime;
         if (_heldFor >= _nextRepeat) {
             _nextRepeat += repeatInterval;
-            step = true;
+            step = held;
         }
     }
     if (_active) {
         static const Vector2 kDirs[4] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
-        if (step) {
-            if (!_highlight && _focused) _highlight = true;
-            Move(kDirs[held]);
-        }
+        if (step != kNone) Move(kDirs[step]);
         // Alt+Enter is the window's full-screen key, not a confirm.
         const bool alt = Key(devices, kKeyLeftAlt) || Key(devices, kKeyRightAlt);
-        const bool enter = !alt && (KeyPressed(devices, before, kKeyReturn) || KeyPressed(devices, before, kKeyPadEnter));
-        const bool submit = enter || KeyPressed(devices, before, kKeySpace) || PadPressed(devices, before, GamepadButton::ButtonSouth);
-        const bool back = KeyPressed(devices, before, kKeyEscape) || PadPressed(devices, before, GamepadButton::ButtonEast);
+        const bool enter = !alt && (KeyPressed(input, kKeyReturn) || KeyPressed(input, kKeyPadEnter));
+        const bool submit = enter || KeyPressed(input, kKeySpace) || PadPressed(input, GamepadButton::ButtonSouth);
+        const bool back = KeyPressed(input, kKeyEscape) || PadPressed(input, GamepadButton::ButtonEast);
         if (submit) Submit();
         if (back) Back();
     }
     ShowFocus();
-    _previous = devices;
-    _previous.overrides.clear();
 }
 
 }  // namespace exposure

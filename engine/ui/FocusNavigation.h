@@ -20,7 +20,7 @@
 #include "Geometry.h"
 #include "Selectable.h"
 #include "UIEvent.h"
-#include "engine/input/InputActions.h"
+#include "engine/input/InputSystem.h"
 
 namespace exposure {
 
@@ -80,9 +80,9 @@ public:
     void RemoveScope(FocusScope* s);
     FocusScope* leadingScope() const;
 
-    // The UI's frame: the laid-out widgets, the devices after this frame's events, and whether
-    // the pointer is free. Moves, confirms and goes back.
-    void Update(std::vector<FocusTarget> targets, const DeviceState& devices, bool pointerFree);
+    // The UI's frame: the laid-out widgets, the input service after this frame's events, and
+    // whether the pointer is free. Moves, confirms and goes back.
+    void Update(std::vector<FocusTarget> targets, const InputSystem& input, bool pointerFree);
     // The focused widget's screen rect (origin top-left), when it is among this frame's widgets.
     bool FocusRect(Rect& out) const;
 
@@ -97,7 +97,7 @@ private:
     const FocusTarget* Find(const Selectable* s) const;
     Selectable* FirstOf(const std::vector<const FocusTarget*>& list) const;
     std::vector<const FocusTarget*> Candidates() const;
-    void TrackDevice(const DeviceState& d);
+    void TrackDevice(const InputSystem& input);
     Dir HeldDirection(const DeviceState& d) const;
     void KeepFocusValid();
     void RefreshScopes();
@@ -109,8 +109,7 @@ private:
     std::vector<Ref<FocusScope>> _scopes;
     uint64_t _scopeClock = 0;
     std::vector<FocusTarget> _targets;
-    DeviceState _previous;
-    bool _hasPrevious = false;
+    std::array<float, 6> _previousAxes{};
     bool _active = false;  // keys move the focus this frame
     Dir _held = kNone;
     float _heldFor = 0, _nextRepeat = 0;

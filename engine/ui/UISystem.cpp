@@ -188,7 +188,7 @@ void UISystem::OnInput() {
         p.data.delta = {};
         Hover(p, Raycast({p.data.position.x, static_cast<float>(Screen::height) - p.data.position.y}));
     }
-    _focus.Update(_focusTargets, _input.devices(), Cursor::lockState != CursorLockMode::Locked);
+    _focus.Update(_focusTargets, _input, Cursor::lockState != CursorLockMode::Locked);
 }
 
 void UISystem::HandlePointer(const PointerInput& in) {

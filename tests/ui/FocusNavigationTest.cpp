@@ -94,6 +94,12 @@ TEST(FocusNavigation, MovesToTheNearestWidgetInTheDirectionByEveryDevice) {
              k.tw.Step();
          },
          "B"},
+        {[](Menu& k) {  // pressed and released inside one frame, as a quick tap can be
+             k.input.KeyDown("Down");
+             k.input.KeyUp("Down");
+             k.tw.Step();
+         },
+         "D"},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         steps[i].press(m);
