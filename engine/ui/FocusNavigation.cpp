@@ -229,6 +229,7 @@ void FocusNavigator::Move(Vector2 dir) {
     // The nearest widget in the pressed direction, measured between the rects' edges: the gap
     // ahead plus twice the gap sideways (none while they overlap), so a widget in the same row or
     // column beats a closer one off to the side; ties go to the one whose centre is nearer.
+    // Up and down may leave the column; left and right stay in the row.
     const bool vertical = dir.y != 0;
     const float sign = vertical ? (dir.y > 0 ? -1.0f : 1.0f) : (dir.x > 0 ? 1.0f : -1.0f);  // screen y runs down
     auto span = [vertical](const Rect& r, bool alongAxis) {
@@ -245,6 +246,9 @@ void FocusNavigator::Move(Vector2 dir) {
         if ((centre(along) - centre(fromAlong)) * sign <= 0.5f) continue;
         const float ahead = std::max(0.0f, sign > 0 ? along.first - fromAlong.second : fromAlong.first - along.second);
         const float aside = std::max({0.0f, across.first - fromAcross.second, fromAcross.first - across.second});
+        // Sideways moves stay in their row (give or take the widget's own height): a form's
+        // right arrow should not drop to a row below.
+        if (!vertical && aside > fromAcross.second - fromAcross.first) continue;
         const float score = ahead + 2.0f * aside;
         const float offset = std::fabs(centre(across) - centre(fromAcross));
         if (!best || score < bestScore - 0.01f || (score < bestScore + 0.01f && offset < bestOffset)) {

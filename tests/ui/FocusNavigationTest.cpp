@@ -85,7 +85,9 @@ TEST(FocusNavigation, MovesToTheNearestWidgetInTheDirectionByEveryDevice) {
         {[](Menu& k) { k.Key("Down"); }, "D"},
         {[](Menu& k) { k.Pad(GamepadButton::DpadDown); }, "E"},
         {[](Menu& k) { k.Pad(GamepadButton::DpadDown); }, "E"},  // nothing further: it stays
-        {[](Menu& k) { k.Key("Left"); }, "C"},                   // the nearer row beats the straight line
+        {[](Menu& k) { k.Key("Left"); }, "E"},                   // sideways stays in the row
+        {[](Menu& k) { k.Key("Up"); }, "D"},
+        {[](Menu& k) { k.Key("Left"); }, "C"},
         {[](Menu& k) { k.Pad(GamepadButton::DpadUp); }, "A"},
         {[](Menu& k) {
              k.input.SetGamepadStick(true, {0.9f, 0.1f});
