@@ -339,8 +339,10 @@ void FocusNavigator::Update(std::vector<FocusTarget> targets, const InputSystem&
     if (_active) {
         static const Vector2 kDirs[4] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
         if (step != kNone) Move(kDirs[step]);
-        // Alt+Enter is the window's full-screen key, not a confirm.
-        const bool alt = Key(devices, kKeyLeftAlt) || Key(devices, kKeyRightAlt);
+        // Alt+Enter is the window's full-screen key, not a confirm (a quick combination may
+        // have come and gone inside the frame).
+        const bool alt = Key(devices, kKeyLeftAlt) || Key(devices, kKeyRightAlt) || KeyPressed(input, kKeyLeftAlt) ||
+                         KeyPressed(input, kKeyRightAlt);
         const bool enter = !alt && (KeyPressed(input, kKeyReturn) || KeyPressed(input, kKeyPadEnter));
         const bool submit = enter || KeyPressed(input, kKeySpace) || PadPressed(input, GamepadButton::ButtonSouth);
         const bool back = KeyPressed(input, kKeyEscape) || PadPressed(input, GamepadButton::ButtonEast);

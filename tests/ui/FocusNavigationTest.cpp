@@ -128,6 +128,9 @@ TEST(FocusNavigation, ConfirmClicksAndTogglesByKeyAndButton) {
     m.input.KeyDown("Left Alt");
     m.Key("Return");
     m.input.KeyUp("Left Alt");
+    for (const char* key : {"Left Alt", "Return"}) m.input.KeyDown(key);  // all inside one frame
+    for (const char* key : {"Return", "Left Alt"}) m.input.KeyUp(key);
+    m.tw.Step();
     EXPECT_TRUE(toggle->isOn());
 }
 
