@@ -306,7 +306,7 @@ void FocusNavigator::Update(std::vector<FocusTarget> targets, const InputSystem&
     const DeviceState& devices = input.devices();
     TrackDevice(input);
     KeepFocusValid();
-    _active = pointerFree || leadingScope() != nullptr;
+    _active = !_suspended && (pointerFree || leadingScope() != nullptr);
 
     // A direction pressed this frame moves once, even if already released; held, it repeats.
     static const int kDirKeys[4] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight};

@@ -75,6 +75,10 @@ public:
     void SetFocus(Selectable* s);
     // The widget the mouse entered: it takes the focus (the outline stays hidden).
     void Hovered(Selectable* s);
+    // While suspended, keys and buttons neither move, confirm nor go back (a screen that waits
+    // for the next press as a new binding takes them itself).
+    void SetSuspended(bool suspended) { _suspended = suspended; }
+    bool suspended() const { return _suspended; }
 
     void AddScope(FocusScope* s);
     void RemoveScope(FocusScope* s);
@@ -111,6 +115,7 @@ private:
     std::vector<FocusTarget> _targets;
     std::array<float, 6> _previousAxes{};
     bool _active = false;  // keys move the focus this frame
+    bool _suspended = false;
     Dir _held = kNone;
     float _heldFor = 0, _nextRepeat = 0;
     bool _openFocusPending = false;  // a scope opened: focus its first widget once laid out

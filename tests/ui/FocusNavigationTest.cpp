@@ -281,7 +281,7 @@ TEST(FocusNavigation, LastDeviceFollowsThePlayer) {
     EXPECT_EQ(LastInputDevice::kind, InputDeviceKind::Keyboard);
 }
 
-TEST(FocusNavigation, KeysStayWithThePlayerWhileThePointerIsLocked) {
+TEST(FocusNavigation, KeysStayWithThePlayerWhileThePointerIsLockedOrTheMenuIsSuspended) {
     Menu m;
     m.Add("A", {0, 100});
     m.Add("B", {0, 0});
@@ -292,6 +292,12 @@ TEST(FocusNavigation, KeysStayWithThePlayerWhileThePointerIsLocked) {
     EXPECT_EQ(m.Focused(), "A");
     EXPECT_TRUE(m.clicks.empty());
     Cursor::lockState = CursorLockMode::Confined;
+    m.ui.focus().SetSuspended(true);  // a screen waiting for a key to bind
+    m.Key("Down");
+    m.Key("Return");
+    EXPECT_EQ(m.Focused(), "A");
+    EXPECT_TRUE(m.clicks.empty());
+    m.ui.focus().SetSuspended(false);
     m.Key("Down");
     EXPECT_EQ(m.Focused(), "B");
 }
