@@ -11,6 +11,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "scenes/SceneLoader.h"
+#include "settings/WindowFocus.h"
 
 using namespace exposure;
 
@@ -37,10 +38,13 @@ void ButtonFocusEvent::Start() {
 void ButtonFocusEvent::Update() {
     if (!imageFill) return;
     const float step = fillMultipleSec * Time::deltaTime;
-    if (isFocucing && imageFill->fillAmount < 1.0f) {
+    // The keyboard's or gamepad's focus fills it as the pointer does.
+    const Selectable* self = GetComponent<Selectable>();
+    const bool focused = isFocucing || (self && self->hasFocus());
+    if (focused && imageFill->fillAmount < 1.0f) {
         timeRatio = std::min(timeRatio + step, 1.0f);
         imageFill->fillAmount = timeRatio;
-    } else if (!isFocucing && imageFill->fillAmount > 0.0f) {
+    } else if (!focused && imageFill->fillAmount > 0.0f) {
         timeRatio = std::max(timeRatio - step, 0.0f);
         imageFill->fillAmount = timeRatio;
     }
@@ -111,6 +115,8 @@ void TitleManager::Start() {
     SceneLoader::failedScene.clear();
     StartCoroutine(NoticeCroutine(LocalLanguageSetting::Instance().GetLocalText("Tip", "SceneLoadFailed")));
 }
+
+void TitleManager::OnApplicationFocus(bool hasFocus) { WindowFocus::Changed(hasFocus); }
 
 Sequence TitleManager::NoticeCroutine(std::string text) {
     if (!txt_notice) co_return;
