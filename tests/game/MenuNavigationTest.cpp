@@ -93,7 +93,9 @@ TEST_F(TitleMenu, GamepadOpensTheStartChoiceAndAdjustsSettings) {
     hands.Pad(GamepadButton::DpadRight);  // the tabs: Sound
     ASSERT_EQ(hands.Focused(), "TabSound");
     hands.Pad(GamepadButton::ButtonSouth);
-    hands.Pad(GamepadButton::DpadDown);
+    hands.Pad(GamepadButton::DpadDown);  // the music row's step-down button, under the middle tab
+    ASSERT_EQ(hands.Focused(), "Down");
+    hands.Pad(GamepadButton::DpadRight);
     ASSERT_EQ(hands.Focused(), "Music");
     auto* music = hands.focus().focused()->GetComponent<Slider>();
     const float before = music->value();
