@@ -164,11 +164,7 @@ Sequence Step9::ActionCroutine() {
     PlayerEvent* player = intro::Player();
     if (!go_Target) Log::Warning("Step9 :: 바라볼 대상(go_Target)이 없습니다.");
     else if (player && intro::BeginViewTurn(player->transform()->position(), go_Target->transform()->position(), turn)) {
-        for (float t = 0.0f; t < 1.0f;) {
-            t += Time::deltaTime * kGhoulTurnRate;
-            turn.SetAt(t);
-            co_await NextFrame();  // game time
-        }
+        co_await intro::TurnView(turn, kGhoulTurnRate, false);
     }
 
     intro::Line("Intro9-1_Line", kGhoulLineSeconds, true);

@@ -82,4 +82,13 @@ bool BeginViewTurn(Vector3 from, Vector3 point, ViewTurn& turn) {
     return true;
 }
 
+Sequence TurnView(ViewTurn turn, float rate, bool setFirst) {
+    for (float t = 0.0f; t < 1.0f;) {
+        if (setFirst) turn.SetAt(t);
+        t += Time::deltaTime * rate;
+        if (!setFirst) turn.SetAt(t);
+        co_await NextFrame();  // game time
+    }
+}
+
 }  // namespace intro

@@ -39,5 +39,8 @@ struct ViewTurn {
 };
 // Starts a turn towards `point` seen from `from`; false without a player to turn.
 bool BeginViewTurn(exposure::Vector3 from, exposure::Vector3 point, ViewTurn& turn);
+// Runs the turn over frames of game time, the fraction growing by `rate` per second; the view
+// is set before the fraction grows (`setFirst`) or after.
+exposure::Sequence TurnView(ViewTurn turn, float rate, bool setFirst);
 
 }  // namespace intro

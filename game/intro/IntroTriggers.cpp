@@ -151,11 +151,7 @@ Sequence Step5::RotateCroutine() {
     intro::ViewTurn turn;
     if (!go_Target) Log::Warning("Step5 :: 바라볼 대상(go_Target)이 없습니다.");
     else if (intro::BeginViewTurn(PlayerFeet() + Vector3(0, kEyeHeight, 0), go_Target->transform()->position(), turn)) {
-        for (float t = 0.0f; t < 1.0f;) {
-            turn.SetAt(t);
-            t += Time::deltaTime * kHallTurnRate;
-            co_await NextFrame();  // game time
-        }
+        co_await intro::TurnView(turn, kHallTurnRate, true);
         turn.SetAt(1.0f);
     }
     if (PlayerEvent* player = intro::Player()) player->isDead = false;
@@ -168,6 +164,8 @@ Sequence Step5::RotateCroutine() {
 void Step6::Reflect(TypeBuilder<Step6>&) {}
 
 void Step6::PlayerEntered() {
+    if (_entered) return;
+    _entered = true;
     DisableOwnCollider();
     StartCoroutine(ActionCroutine());
 }
@@ -242,11 +240,7 @@ Sequence Step8::ActionCroutine() {
     intro::ViewTurn turn;
     if (!air) Log::Warning("Step8 :: 나타날 대상(go_Air)이 없습니다.");
     else if (intro::BeginViewTurn(PlayerFeet(), air->transform()->position() + Vector3(0, kAirHeight, 0), turn)) {
-        for (float t = 0.0f; t < 1.0f;) {
-            t += Time::deltaTime * kAirTurnRate;
-            turn.SetAt(t);
-            co_await NextFrame();  // game time
-        }
+        co_await intro::TurnView(turn, kAirTurnRate, false);
     }
 
     intro::CameraShake(kAirShakeSeconds, kAirShakeForce);
@@ -264,11 +258,7 @@ Sequence Step8::ActionCroutine() {
 
     if (!go_Target) Log::Warning("Step8 :: 바라볼 대상(go_Target)이 없습니다.");
     else if (intro::BeginViewTurn(PlayerFeet(), go_Target->transform()->position(), turn)) {
-        for (float t = 0.0f; t < 1.0f;) {
-            turn.SetAt(t);
-            t += Time::deltaTime * kAirTurnRate;
-            co_await NextFrame();  // game time
-        }
+        co_await intro::TurnView(turn, kAirTurnRate, true);
     }
     if (air) air->SetActive(false);
     if (PlayerEvent* player = intro::Player()) player->isDead = false;

@@ -95,6 +95,7 @@ protected:
 
 private:
     exposure::Sequence ActionCroutine();
+    bool _entered = false;  // its volume goes off too, but only from the next physics step
 };
 
 // Music somewhere in the house, and then silence.
@@ -127,5 +128,5 @@ protected:
 
 private:
     exposure::Sequence ActionCroutine();
-    bool _entered = false;
+    bool _entered = false;  // its volume goes off too, but only from the next physics step
 };

@@ -35,6 +35,7 @@ void ItemBox::Init() {
     ApplyLayer(DataSet::Instance().Layers.Default);
     if (Rigidbody) Rigidbody->SetIsKinematic(true);
     if (coll_closedBox) coll_closedBox->SetEnabled(false);
+    _ready = true;
 }
 
 bool ItemBox::IsCompleted() const {
@@ -42,7 +43,9 @@ bool ItemBox::IsCompleted() const {
 }
 
 void ItemBox::OnTriggerEnter(Collider* other) {
-    if (completed || !other) return;
+    // The first physics step comes before the first frame: until the copies are hidden the box
+    // would count itself full.
+    if (completed || !_ready || !other) return;
     GameObject* entering = other->gameObject();
     if (entering->layer() == DataSet::Instance().Layers.Object) {
         InteractionObjects* object = entering->GetComponent<InteractionObjects>();

@@ -30,4 +30,5 @@ protected:
 
 private:
     exposure::Sequence CloseCroutine();
+    bool _ready = false;  // set up (the copies hidden)
 };
