@@ -5,9 +5,11 @@
 #include "core/LocalLanguageSetting.h"
 #include "core/RequiredReferences.h"
 #include "engine/audio/Audio.h"
+#include "engine/input/InputSystem.h"
 #include "engine/render/Animation.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Text.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
@@ -28,6 +30,13 @@ constexpr float kLineSeconds = 7.0f;
 constexpr float kOpeningVolume = 1.3f;  // × the volume setting
 constexpr float kWakeUpVolume = 0.8f;
 const char* const kSkipHint = " [E] Or [Click] is Skip.... ";
+
+// Escape closes the synopsis like every other screen. The player's controller takes the key
+// for itself while the player is out of play, so it is read from the action.
+bool EscapePressed() {
+    const InputAction* esc = World::Get().GetSubsystem<InputSystem>().Action("ESC");
+    return esc && esc->WasPressedThisFrame();
+}
 }  // namespace
 
 void Tutorial::Reflect(TypeBuilder<Tutorial>& t) {
@@ -90,7 +99,7 @@ Sequence Tutorial::OpeningCroutine() {
         _cursorShown = true;
     }
     Ref<VantorInputs> inputs = _inputs;
-    co_await WaitUntil([this, inputs] { return skip || (inputs && inputs->funtion); });  // checked every frame
+    co_await WaitUntil([this, inputs] { return skip || (inputs && inputs->funtion) || EscapePressed(); });  // checked every frame
     _waiting = false;
 
     if (inputs) inputs->funtion = false;

@@ -7,6 +7,7 @@
 #include "core/DataSet.h"
 #include "core/LocalLanguageSetting.h"
 #include "engine/core/Mathf.h"
+#include "engine/input/InputSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animation.h"
@@ -318,6 +319,20 @@ TEST(Tutorial, TheButtonDismissesTheSynopsisAndAMissingWakeUpCameraIsLoggedAndSk
     EXPECT_FALSE(Cursor::visible);
     EXPECT_TRUE(o.tutorial->awake());
     EXPECT_FALSE(r.player->isDead);
+}
+
+TEST(Tutorial, EscapeDismissesTheSynopsisToo) {
+    Room r;
+    Opening o(r, false);
+    r.gm->GameStart(true);
+    r.tw.StepSeconds(1.5f);
+    InputSystem& input = r.tw.world().GetSubsystem<InputSystem>();
+    input.KeyDown("Escape");
+    r.tw.Step(2);
+    input.KeyUp("Escape");
+    EXPECT_FALSE(o.canvas->activeSelf());
+    EXPECT_TRUE(o.tutorial->awake());
+    EXPECT_FALSE(Cursor::visible);
 }
 
 TEST(Tutorial, SkippedDuringTheSynopsisItGoesAndTakesThePointerWithIt) {
