@@ -113,7 +113,7 @@ void Intro(Driver& d, const IntroSteps& steps) {
     if (!latch) d.Fail("the cellar door", "its latch is not live");
     Use(d, latch, &Frame::function, "try the cellar door", [latch] { return latch->activation; });
     d.WaitFor("the ghoul", [&steps] { return steps.ended; }, 20.0f);
-    d.Hold(2.0f);
+    d.Hold(7.0f);  // the faint, and waking up in the hall
 }
 
 void Play(Driver& d) {
