@@ -96,10 +96,11 @@ TEST(DeathScene, TheVariantFollowsWhichGhostCaughtThePlayerAndThePlayerRespawns)
         EXPECT_EQ(h.scene->Part1->activeSelf(), !c.blackOut);
         EXPECT_EQ(h.scene->Part1_black->activeSelf(), c.blackOut);
         EXPECT_EQ(h.gm->RemainChance(), 2);
-        h.tw.StepSeconds(8.0f);
+        h.tw.StepSeconds(12.0f);  // the scene, the fade and the controller's wake-up
         EXPECT_TRUE(h.scene->endDeadScene);
         // Respawned: the player's own view is live again.
         EXPECT_GT(h.gm->virtualCamera[0]->priority, h.gm->virtualCamera[1]->priority);
+        EXPECT_FALSE(h.player->isDead) << "respawned";
         GhostBlack::activation = false;
     }
 }
@@ -157,6 +158,7 @@ TEST(DeathScene, FlashesFallInPitchAndTheEndActionRunsAsTheFadeStarts) {
     ASSERT_EQ(pitches.size(), 3u);
     for (size_t i = 0; i < pitches.size(); ++i) EXPECT_NEAR(pitches[i], 0.8f - 0.3f * static_cast<float>(i), 1e-5f);
     EXPECT_TRUE(s->endDeadScene);
+    EXPECT_TRUE(s->Part2_black->activeSelf());  // left where the last flash put it
 }
 
 TEST(DeathScene, PhonesHideTheTouchControlsForTheSceneAndPcNeverTouchesThem) {
