@@ -6,7 +6,9 @@
 #include "core/DataSet.h"
 #include "core/GameConfig.h"
 #include "core/RequiredReferences.h"
+#include "flow/GameManager.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/RunReport.h"
 #include "engine/render/Camera.h"
 #include "ui/Fade.h"
 #include "ui/MobileControllerUI.h"
@@ -91,6 +93,7 @@ void DeadScene::Start() {
                                  {"position_Start2", position_Start2},
                                  {"position_End2", position_End2}});
         if (go_Moment.size() < 2) Log::Error("{0}: DeadScene.go_Moment needs at least two flash images", ObjectPath(this));
+        RunReport::Add("death", this, [this] { return Section(); });
     }
     Init();
 }
@@ -106,9 +109,27 @@ void DeadScene::Init() {
     Show(Part2_black, false);
 }
 
-void DeadScene::PaintWhite(std::function<void()> EndAction) { StartCoroutine(PaintCroutine(std::move(EndAction))); }
+void DeadScene::PaintWhite(std::function<void()> EndAction) {
+    Record("ghost");
+    StartCoroutine(PaintCroutine(std::move(EndAction)));
+}
 
-void DeadScene::PaintBlack(std::function<void()> EndAction) { StartCoroutine(PaintCroutineBlack(std::move(EndAction))); }
+void DeadScene::PaintBlack(std::function<void()> EndAction) {
+    Record("black ghost");
+    StartCoroutine(PaintCroutineBlack(std::move(EndAction)));
+}
+
+void DeadScene::Record(const char* variant) {
+    // The caller has spent the chance already.
+    GameManager* gm = GameManager::Instance.get();
+    _deaths.push_back({variant, gm ? gm->RemainChance() : -1});
+}
+
+ReportValue DeadScene::Section() const {
+    ReportValue deaths = ReportValue::List();
+    for (const Death& d : _deaths) deaths.Add(ReportValue::Record().Set("variant", d.variant).Set("chancesLeft", d.chancesLeft));
+    return ReportValue::Record().Set("deaths", std::move(deaths)).Set("ended", _ended).Set("running", !endDeadScene);
+}
 
 void DeadScene::Begin() {
     endDeadScene = false;
@@ -124,6 +145,7 @@ void DeadScene::Finish(const std::function<void()>& EndAction, bool hideWhiteFig
         Show(Part2, false);
     }
     endDeadScene = true;
+    ++_ended;
     // In the frame the fade starts: the caller's respawn or title load runs under the fade.
     if (EndAction) EndAction();
 }

@@ -9,6 +9,7 @@
 // the player state prefers.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/scene/Engine.h"
@@ -17,6 +18,7 @@
 namespace exposure {
 class AudioClip;
 class AudioSource;
+class ReportValue;
 class VirtualCamera;
 }  // namespace exposure
 
@@ -58,8 +60,18 @@ public:
     bool HasStage() const;
     // Where the approaching figure stands with `remaining` seconds of approach left.
     exposure::Vector3 ApproachPosition(float remaining) const;
+    // The run report's "death" section (the staged holder's): each death with its variant and
+    // the chances left after it, and how many scenes have played to their end.
+    exposure::ReportValue Section() const;
 
 private:
+    struct Death {
+        std::string variant;
+        int chancesLeft;
+    };
+    void Record(const char* variant);
+    std::vector<Death> _deaths;
+    int _ended = 0;
     exposure::Sequence PaintCroutine(std::function<void()> EndAction);
     exposure::Sequence PaintCroutineBlack(std::function<void()> EndAction);
     void Begin();

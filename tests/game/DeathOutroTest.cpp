@@ -101,6 +101,8 @@ TEST(DeathScene, TheVariantFollowsWhichGhostCaughtThePlayerAndThePlayerRespawns)
         // Respawned: the player's own view is live again.
         EXPECT_GT(h.gm->virtualCamera[0]->priority, h.gm->virtualCamera[1]->priority);
         EXPECT_FALSE(h.player->isDead) << "respawned";
+        // The player's view is back in its rig, not left in the staging area.
+        EXPECT_LT((Camera::main()->transform()->position() - h.player->GetPosition()).magnitude(), 2.0f);
         GhostBlack::activation = false;
     }
 }
@@ -214,6 +216,7 @@ TEST(Outro, TheLastAscensionPlaysTheStepsInOrderAndHandsThePlayerBack) {
     EXPECT_TRUE(outro->hat->activeSelf());
     EXPECT_GT(outro->hat->transform()->localPosition().x, -0.4f) << "the hat was knocked off its stand";
     EXPECT_GT(h.gm->virtualCamera[0]->priority, h.gm->virtualCamera[3]->priority);
+    EXPECT_LT((Camera::main()->transform()->position() - h.player->GetPosition()).magnitude(), 2.0f);
 }
 
 TEST(Outro, EpilogueLinesSpeakOnceAndOnlyForThePlayer) {
