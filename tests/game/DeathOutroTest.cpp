@@ -126,6 +126,7 @@ TEST(DeathScene, TheGhostsApproachTakesFortyOneStepsAndEndsAtTheEndPoint) {
             last = p;
         }
         if (s->Part2->activeSelf()) closeUp = true;
+        for (const Ref<GameObject>& m : s->go_Moment) EXPECT_FALSE(m->activeSelf()) << "a black ghost's flash in the ghost's scene";
         h.tw.Step();
     }
     // The first step places it at the start itself; each later one moves it.
