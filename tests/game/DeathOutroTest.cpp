@@ -255,6 +255,8 @@ TEST(Outro, TheMusicBoxIsHiddenOnTheEasiestDifficultyAndWorksOnceOtherwise) {
         EndingMuse* muse = FindObjectOfType<EndingMuse>(true);
         ASSERT_TRUE(muse);
         EXPECT_EQ(muse->gameObject()->activeInHierarchy(), diff > 0);
+        // The epilogue's lines speak on every difficulty.
+        EXPECT_TRUE(muse->cs_EndingDance->Colliders->activeInHierarchy());
         if (diff == 0) continue;
         EXPECT_TRUE(muse->Func(std::string("anything")));
         EXPECT_TRUE(h.player->isDead) << "still for the greeting";
