@@ -3,7 +3,8 @@
 // exactly as `exposure --headless --replay-input` would (same frame time, seed and replay path),
 // steers the player along a plan of waypoints and targets, reads the player's position and view
 // every frame and records the action values it gave; the program fed those values back runs the
-// very same frames. Each Make*Replay.cpp holds one house's plan and calls RecordReplay.
+// very same frames. Each Make*Replay.cpp holds one house's plan and calls RecordReplay (or
+// RunDriver, which takes the output file from the command line).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -122,8 +123,11 @@ public:
     }
 
     // Walks to `to` on the floor, facing the way.
-    void WalkTo(float x, float z, const char* what) {
+    void WalkTo(float x, float z, const char* what) { WalkUntil(x, z, what, nullptr); }
+    // The same, stopping early once `done` holds (a trigger on the way that takes the controls).
+    void WalkUntil(float x, float z, const char* what, const std::function<bool()>& done) {
         Until(what, [&](Frame& f) {
+            if (done && done()) return true;
             const Vector3 p = Feet();
             const Vector3 d(x - p.x, 0, z - p.z);
             const float distance = d.magnitude();
