@@ -9,7 +9,9 @@
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "flow/GameManager.h"
 #include "ghosts/Soul.h"
+#include "puzzles/Outro.h"
 #include "tests/support/TestWorld.h"
 #include "world/Locking.h"
 
@@ -55,7 +57,7 @@ bool Reaches(Vector3 from, Vector3 to) {
 // the crawl space, the secret room behind the bookshelf, the separate tutorial room).
 TEST(MansionHouse, EveryRoomButThePlayersOwnJoinsTheEntranceHall) {
     Mansion m;
-    const std::set<std::string> playersOnly = {"TutorialRoom", "SecretRoom", "StrongRoom", "Attic", "AtticStore",
+    const std::set<std::string> playersOnly = {"TutorialRoom", "OutroStage", "SecretRoom", "StrongRoom", "Attic", "AtticStore",
                                                "CrawlSpace",   "HiddenRoom"};
     auto rooms = m.AreaFloors();
     ASSERT_GE(rooms.size(), 40u);
@@ -109,4 +111,21 @@ TEST(MansionHouse, EveryLockHasItsKeyOutsideIt) {
         while (doorRoom && doorRoom->parent() && doorRoom->parent()->parent()) doorRoom = doorRoom->parent();
         EXPECT_NE(keyRoom, doorRoom) << "the key lies in the room its lock closes";
     }
+}
+
+// The last soul's ascension plays the closing scene on its own set and hands the player back to
+// the house for the epilogue.
+TEST(MansionHouse, TheEndingPlaysThroughToTheEpilogue) {
+    Mansion m;
+    m.tw.Step(5);
+    GameManager* gm = GameManager::Instance.get();
+    ASSERT_TRUE(gm);
+    gm->GameEnd();
+    Outro* outro = FindObjectOfType<Outro>(true);
+    ASSERT_TRUE(outro);
+    for (int i = 0; i < 60 * 60 && (outro->steps().empty() || outro->steps().back() != "Epilogue"); ++i) m.tw.Step();
+    ASSERT_FALSE(outro->steps().empty());
+    EXPECT_EQ(outro->steps().back(), "Epilogue");
+    EXPECT_FALSE(gm->DontMove);
+    EXPECT_FALSE(m.tw.log().Contains("변경을 위한 가상 카메라가 없습니다."));
 }
