@@ -12,6 +12,7 @@
 #include "flow/GameManager.h"
 #include "ghosts/Soul.h"
 #include "puzzles/Outro.h"
+#include "player/PlayerEvent.h"
 #include "tests/support/TestWorld.h"
 #include "world/Locking.h"
 
@@ -128,4 +129,21 @@ TEST(MansionHouse, TheEndingPlaysThroughToTheEpilogue) {
     EXPECT_EQ(outro->steps().back(), "Epilogue");
     EXPECT_FALSE(gm->DontMove);
     EXPECT_FALSE(m.tw.log().Contains("변경을 위한 가상 카메라가 없습니다."));
+}
+
+// Starting with the tutorial takes the player to the tutorial's room, apart from the house;
+// starting without it leaves the player at the front of the house.
+TEST(MansionHouse, TheTutorialRoomIsWhereAGameWithTheTutorialBegins) {
+    for (bool tutorial : {true, false}) {
+        SCOPED_TRACE(tutorial ? "with the tutorial" : "without");
+        Mansion m;
+        m.tw.Step(2);
+        GameManager::Instance->GameStart(tutorial);
+        m.tw.StepSeconds(3.0f);
+        ASSERT_TRUE(PlayerEvent::instance);
+        const Vector3 p = PlayerEvent::instance->transform()->position();
+        const bool inTutorialRoom = p.x > 60.0f && p.x < 65.0f && p.z > 20.0f && p.z < 27.0f;
+        EXPECT_EQ(inTutorialRoom, tutorial) << p.x << ", " << p.z;
+        EXPECT_FALSE(m.tw.log().Contains("is not set"));
+    }
 }
