@@ -26,7 +26,7 @@ struct Mansion {
     Mansion() {
         DataSet::ResetForTests();
         Random::InitState(7);
-        tw.world().LoadSceneNow("Mansion");
+        tw.world().LoadSceneNow("Main");
     }
     // The floor point nearest the middle of each named area (the map's rooms).
     std::map<std::string, Vector3> AreaFloors() {
