@@ -153,13 +153,16 @@ void LibraryEvent::Init() {
     if (BookShelf) BookShelf->transform()->SetLocalRotation(Quaternion::identity());
 
     ActivatedTotem = 0;
-    int usable = 0;
-    for (const Ref<GameObject>& go : go_totems) {
-        if (!IsTotem(go)) continue;
+    // Each totem once, however often it is listed: an entry repeated would count as a totem the
+    // draw below could never show, and the draw would never end.
+    std::vector<GameObject*> distinct;
+    for (const Ref<GameObject>& go : go_totems)
+        if (IsTotem(go) && std::find(distinct.begin(), distinct.end(), go.get()) == distinct.end()) distinct.push_back(go.get());
+    const int usable = static_cast<int>(distinct.size());
+    for (GameObject* go : distinct) {
         // Put out by message: only a lit totem, which is always shown, has anything to put out.
         if (go->activeInHierarchy()) go->SendMessage("LightOFF");
         go->SetActive(false);
-        ++usable;
     }
     const bool firstUsable = !go_totems.empty() && IsTotem(go_totems[0]);
     if (firstUsable) go_totems[0]->SetActive(true);

@@ -194,6 +194,18 @@ TEST(LibraryEvent, ShowsOneTotemPerSoulWithTheFirstAlwaysAmongThem) {
     }
 }
 
+TEST(LibraryEvent, ATotemListedTwiceIsOneTotemAndTheResetStillEnds) {
+    // Three souls but two totems, the second listed again: asking for three shown would never end.
+    Library l(3, 2);
+    l.trial->go_totems.push_back(l.trial->go_totems[1]);
+    l.trial->Init();
+    EXPECT_EQ(l.trial->ActiveTotemNum, 2);
+    EXPECT_EQ(l.Shown().size(), 2u);
+    l.trial->EventStart();
+    l.LightShown(2);
+    EXPECT_TRUE(l.trial->clear);
+}
+
 TEST(LibraryEvent, EachResetDrawsTheTotemsAnewFromTheSeed) {
     auto draws = [](uint32_t seed) {
         std::vector<std::set<std::string>> draws;
