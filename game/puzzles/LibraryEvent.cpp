@@ -123,6 +123,23 @@ void LibraryEvent::Start() {
 }
 
 void LibraryEvent::OnDisable() {
+    // Put away mid-attempt (its object switched off or destroyed): nothing is left to count, to
+    // fail or to reset the room, so its doors are opened to the hand rather than left locked on
+    // the player. A failure cut short before its faint gives the player back, not left out of
+    // play behind the red.
+    const bool failureCut = _failing && !_gameOver.IsRunning();
+    if (isActivation || failureCut) {
+        Log::Warning("LibraryEvent: the trial was put away during an attempt; its doors are unlocked");
+        isActivation = false;
+        applyDuration = 0.0f;
+        if (source) source->Stop();
+        DoorLock(false);
+    }
+    if (failureCut) {
+        _failing = false;
+        if (PlayerEvent* player = PlayerEvent::instance.get()) player->isDead = false;
+        Fade::FadeSetting(false, kSceneFadeSeconds, kRed);
+    }
     // The shelf's scene cut short (its object switched off or destroyed): the player and the
     // view are handed back rather than left held on the shelf's camera.
     if (!_opening) return;
@@ -346,6 +363,7 @@ Sequence LibraryEvent::OpenBookShelfCroutine() {
 Sequence LibraryEvent::GameOverCroutine() {
     if (!isActivation) co_return;
     isActivation = false;
+    _failing = true;
     applyDuration = 0.0f;
     if (source) source->Stop();
     if (PlayerEvent* player = PlayerEvent::instance.get()) player->isDead = true;
@@ -358,6 +376,7 @@ Sequence LibraryEvent::GameOverCroutine() {
     if (PlayerEvent* player = PlayerEvent::instance.get()) player->StopPlayerAnimation();
     co_await WaitForSeconds(kFailWaitSeconds);  // game time
 
+    _failing = false;
     if (last) {
         SceneLoader::LoadLoaderScene(SceneLoader::kTitleScene, nullptr);
         co_return;

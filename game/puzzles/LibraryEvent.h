@@ -79,6 +79,7 @@ private:
     void AbandonAttempt();
     exposure::Coroutine _gameOver;
     bool _opening = false;  // the shelf's scene holds the player and the camera
+    bool _failing = false;  // a failure has marked the player out of play and not yet fainted it
 };
 
 // A stand-alone holder for totems, for houses that show them without the trial (the items and

@@ -403,6 +403,34 @@ TEST(LibraryEvent, TheShelfSceneCutShortHandsBackThePlayerAndTheView) {
     EXPECT_TRUE(l.tw.log().Contains("cut short"));
 }
 
+TEST(LibraryEvent, TheTrialPutAwayDuringAnAttemptLeavesNoDoorLockedAndNoPlayerOutOfPlay) {
+    struct Case {
+        const char* name;
+        float countSeconds;  // how far into the count the trial's object goes
+        bool destroy;        // destroyed, or only switched off
+    };
+    const Case cases[] = {{"counting, switched off", 20.0f, false}, {"failing, destroyed", 60.3f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Library l(2);
+        l.trial->EventStart();
+        l.tw.StepSeconds(c.countSeconds);
+        ASSERT_TRUE(l.door->isLocked);
+        GameObject* room = l.trial->gameObject();
+        if (c.destroy) Destroy(room);
+        else room->SetActive(false);
+        l.tw.StepSeconds(2.0f);
+        EXPECT_FALSE(l.door->isLocked);
+        EXPECT_FALSE(l.player->isDead);
+        EXPECT_TRUE(l.tw.log().Contains("put away during an attempt"));
+        if (!c.destroy) {
+            EXPECT_FALSE(l.source->isPlaying());
+            EXPECT_FALSE(l.trial->isActivation);
+            EXPECT_EQ(l.trial->deadCount, 0);
+        }
+    }
+}
+
 TEST(LibraryEvent, AMissingShelfIsReportedAndTheClearingStillEnds) {
     Library l(1, 3, 1, /*withShelf=*/false);
     EXPECT_TRUE(l.tw.log().Contains("'BookShelf'"));
