@@ -170,11 +170,7 @@ void LibraryEvent::Init() {
     if (BookShelf) BookShelf->transform()->SetLocalRotation(Quaternion::identity());
 
     ActivatedTotem = 0;
-    // Each totem once, however often it is listed: an entry repeated would count as a totem the
-    // draw below could never show, and the draw would never end.
-    std::vector<GameObject*> distinct;
-    for (const Ref<GameObject>& go : go_totems)
-        if (IsTotem(go) && std::find(distinct.begin(), distinct.end(), go.get()) == distinct.end()) distinct.push_back(go.get());
+    const std::vector<GameObject*> distinct = DistinctTotems();
     const int usable = static_cast<int>(distinct.size());
     for (GameObject* go : distinct) {
         // Put out by message: only a lit totem, which is always shown, has anything to put out.
@@ -207,11 +203,18 @@ void LibraryEvent::Init() {
     }
 }
 
-int LibraryEvent::ShownTotems() const {
-    int shown = 0;
+std::vector<GameObject*> LibraryEvent::DistinctTotems() const {
+    // Each totem once, however often it is listed: an entry repeated would count as a totem the
+    // draw in Init could never show, and the draw would never end.
+    std::vector<GameObject*> distinct;
     for (const Ref<GameObject>& go : go_totems)
-        if (go && go->activeSelf()) ++shown;
-    return shown;
+        if (IsTotem(go) && std::find(distinct.begin(), distinct.end(), go.get()) == distinct.end()) distinct.push_back(go.get());
+    return distinct;
+}
+
+int LibraryEvent::ShownTotems() const {
+    const std::vector<GameObject*> distinct = DistinctTotems();
+    return static_cast<int>(std::count_if(distinct.begin(), distinct.end(), [](const GameObject* go) { return go->activeSelf(); }));
 }
 
 void LibraryEvent::ShowLine(const char* table, const std::string& key, float seconds, bool now) const {

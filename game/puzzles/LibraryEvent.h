@@ -74,6 +74,7 @@ public:
     int ShownTotems() const;
 
 private:
+    std::vector<exposure::GameObject*> DistinctTotems() const;
     void ShowLine(const char* table, const std::string& key, float seconds, bool now = true) const;
     // The player went out of play some other way during an attempt (a death): the attempt ends.
     void AbandonAttempt();

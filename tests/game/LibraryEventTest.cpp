@@ -201,6 +201,7 @@ TEST(LibraryEvent, ATotemListedTwiceIsOneTotemAndTheResetStillEnds) {
     l.trial->Init();
     EXPECT_EQ(l.trial->ActiveTotemNum, 2);
     EXPECT_EQ(l.Shown().size(), 2u);
+    EXPECT_EQ(l.trial->ShownTotems(), 2);  // as the run report counts them
     l.trial->EventStart();
     l.LightShown(2);
     EXPECT_TRUE(l.trial->clear);
