@@ -140,13 +140,14 @@ void LibraryEvent::OnDisable() {
         if (PlayerEvent* player = PlayerEvent::instance.get()) player->isDead = false;
         Fade::FadeSetting(false, kSceneFadeSeconds, kRed);
     }
-    // The shelf's scene cut short (its object switched off or destroyed): the player and the
-    // view are handed back rather than left held on the shelf's camera.
+    // The shelf's scene cut short (its object switched off or destroyed): the player, the view
+    // and the doors are handed back rather than left held on the shelf's camera, locked in.
     if (!_opening) return;
     _opening = false;
-    Log::Warning("LibraryEvent: the shelf's scene was cut short; the player and the view are released");
+    Log::Warning("LibraryEvent: the shelf's scene was cut short; the player, the view and the doors are released");
     SetDontMove(false);
     CameraChange(kPlayerCamera);
+    DoorLock(false);
 }
 
 void LibraryEvent::OnDestroy() { Activation = false; }

@@ -389,17 +389,19 @@ TEST(LibraryEvent, ADeathDuringTheCountResetsTheRoomWithoutCountingAFailure) {
     EXPECT_NEAR(l.trial->applyDuration, 1.0f, 0.05f);
 }
 
-TEST(LibraryEvent, TheShelfSceneCutShortHandsBackThePlayerAndTheView) {
+TEST(LibraryEvent, TheShelfSceneCutShortHandsBackThePlayerTheViewAndTheDoors) {
     Library l(1);
     l.trial->EventStart();
     l.LightShown(1);
     l.tw.StepSeconds(1.5f);
     ASSERT_TRUE(l.gm->DontMove);
     ASSERT_EQ(l.LiveCamera(), 2);
+    ASSERT_TRUE(l.door->isLocked);
     Destroy(l.trial->gameObject());
     l.tw.Step();
     EXPECT_FALSE(l.gm->DontMove);
     EXPECT_EQ(l.LiveCamera(), 0);
+    EXPECT_FALSE(l.door->isLocked);
     EXPECT_FALSE(LibraryEvent::Activation);
     EXPECT_TRUE(l.tw.log().Contains("cut short"));
 }
