@@ -2,5 +2,6 @@
 #include "fuzz_recipes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return FuzzRecipe(data, size, exposure::icons::Render);
+    // At the recipe's own size (the packager's other sizes draw the same shapes).
+    return FuzzRecipe(data, size, [](const std::string& text, const std::string& label) { return exposure::icons::Render(text, label); });
 }
