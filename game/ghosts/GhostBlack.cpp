@@ -53,6 +53,7 @@ void GhostBlack::Reflect(TypeBuilder<GhostBlack>& t) {
         .Field("source3_Walk", &GhostBlack::source3_Walk)
         .Field("distance", &GhostBlack::distance)
         .Field("DelayTime", &GhostBlack::DelayTime)
+        .Field("firstDormantTime", &GhostBlack::firstDormantTime)
         .Field("go_Body", &GhostBlack::go_Body)
         .Field("ps_FootPrint", &GhostBlack::ps_FootPrint);
 }
@@ -63,8 +64,10 @@ void GhostBlack::Awake() {
     _agent = GetComponent<NavMeshAgent>();
     _collider = GetComponent<BoxCollider>();
     ActiveCycle = DataSet::Instance().GameDifficulty.GhostBlackCycleTime;
-    // The first dormant phase is drawn without the souls' share.
-    _applyActiveCycle = DrawCycle();
+    // The first dormant phase is drawn without the souls' share; drawn even when the house
+    // sets its own, so the knob leaves every later random draw of the run as it was.
+    const float drawn = DrawCycle();
+    _applyActiveCycle = firstDormantTime > 0.0f ? firstDormantTime : drawn;
     _applyCurrentCycle = _applyActiveCycle;
     SetShown(go_Body, false);
     SetShown(go_ParticleEmber, false);

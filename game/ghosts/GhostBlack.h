@@ -38,6 +38,9 @@ public:
     exposure::Ref<exposure::AudioSource> source3_Walk;  // its walking
     float distance = 5.0f;   // path distance that drives the HUD's black overlay
     float DelayTime = 0.1f;  // period of the overlay update
+    // Length of the first dormant phase, s. 0 (the game's way) draws it from the difficulty's
+    // cycle; a demo house sets a short one so a visitor need not wait minutes for it.
+    float firstDormantTime = 0.0f;
     // The visible body: shown only while active. Left unset, it is the object of the body's
     // effect found among the children.
     exposure::Ref<exposure::GameObject> go_Body;

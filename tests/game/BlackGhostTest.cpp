@@ -176,6 +176,24 @@ TEST(BlackGhost, ItsBodyContortsAsItWalksAndTheSceneShowsTheFootprint) {
     EXPECT_FALSE(h.body->activeSelf());
 }
 
+// A house may shorten the first dormant phase; the footstep still comes half-way, and the
+// phases after it are drawn from the difficulty's cycle as always.
+TEST(BlackGhost, AShortFirstDormantPhaseIsTheHousesOnlyTheFirstOne) {
+    BlackGhostHouse h(100.0f);
+    h.black->firstDormantTime = 3.0f;
+    h.hub->ActiveGhostBlack();
+    h.tw.Step();
+    EXPECT_FLOAT_EQ(h.black->applyActiveCycle(), 3.0f);
+    h.tw.StepSeconds(1.6f);
+    EXPECT_TRUE(h.black->premonitorySymptom());
+    EXPECT_EQ(h.black->state(), GhostBlack::State::Dormant);
+    h.tw.StepSeconds(1.6f);
+    ASSERT_EQ(h.black->state(), GhostBlack::State::Active);
+    // Three of three souls remain: twice 70..120 s.
+    EXPECT_GE(h.black->applyActiveCycle(), 140.0f - 1e-3f);
+    EXPECT_LE(h.black->applyActiveCycle(), 240.0f + 1e-3f);
+}
+
 // While the player is out of play or all movement is held, neither countdown runs.
 TEST(BlackGhost, NothingCountsWhileThePlayerIsOutOfPlay) {
     BlackGhostHouse h;
