@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     if (SceneManager::ScenePath(scene).empty())
         return Fail(2, SceneLoader::MissingSceneMessage(scene));
     wo.options = opts;
+    RunReport::SetRequested(opts.Has("report"));
 
     World world(std::move(wo));
     // A font asked for that cannot be used is said at once, whether or not the scene has UI.

@@ -149,6 +149,12 @@ bool RunReport::Add(const std::string& name, Object* owner, Fill fill) { return 
 void RunReport::Remove(const std::string& name) { Sections().erase(name); }
 void RunReport::Clear() { Sections().clear(); }
 
+namespace {
+bool requested = false;
+}
+void RunReport::SetRequested(bool r) { requested = r; }
+bool RunReport::Requested() { return requested; }
+
 ReportValue RunReport::Build(const std::string& scene, int64_t frames) {
     ReportValue report = ReportValue::Record();
     report.Set("scene", scene).Set("frames", frames).Set("time", Time::time);

@@ -92,6 +92,12 @@ public:
     // Every section, for a process that runs one world after another (tests).
     static void Clear();
 
+    // Whether this run writes a report (the runner says so for `--report`). A section that
+    // must watch every frame to be filled watches only when one was asked for; a section added
+    // anyway is still written.
+    static void SetRequested(bool requested);
+    static bool Requested();
+
     // The whole report: the run's keys, then each section in name order. A section whose
     // callback throws is logged, and null.
     static ReportValue Build(const std::string& scene, int64_t frames);

@@ -45,6 +45,11 @@ ReportValue Names(const std::vector<std::string>& names) {
 }  // namespace
 
 void WorldReport::Start() {
+    // Nobody will read it: a plain game does not pay for watching the house every frame.
+    if (!RunReport::Requested()) {
+        SetEnabled(false);
+        return;
+    }
     Collect<Door>(_doors, &PlacedName);
     Collect<Paper>(_notes, &OwnName);
     Collect<ProgressObjectManager>(_gates, &OwnName);
