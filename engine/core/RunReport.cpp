@@ -32,6 +32,12 @@ ReportValue ReportValue::List(std::initializer_list<ReportValue> items) {
     return v;
 }
 
+ReportValue ReportValue::TextList(const std::vector<std::string>& texts) {
+    ReportValue v = List();
+    for (const std::string& t : texts) v.Add(t);
+    return v;
+}
+
 ReportValue ReportValue::Record() {
     ReportValue v;
     v._kind = Kind::Record;

@@ -49,6 +49,8 @@ public:
     ReportValue(Vector3 v);  // NOLINT: [x, y, z]
 
     static ReportValue List(std::initializer_list<ReportValue> items = {});
+    // A list of texts (names in the order something happened).
+    static ReportValue TextList(const std::vector<std::string>& texts);
     static ReportValue Record();
 
     // On a record: sets a key (an existing key keeps its place). Throws std::logic_error on

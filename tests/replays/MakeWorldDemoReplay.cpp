@@ -5,24 +5,10 @@
 // it gave; the program fed those values back runs the very same frames.
 //
 //   build/release/tests/replays/make_world_replay tests/replays/WorldDemo.jsonl
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
-#include <random>
-#include <string>
 #include <vector>
 
-#include "core/DataSet.h"
-#include "engine/core/Log.h"
-#include "engine/core/Mathf.h"
-#include "engine/input/InputRecording.h"
-#include "engine/input/InputSystem.h"
-#include "engine/scene/World.h"
-#include "player/FirstPersonController.h"
-#include "player/PlayerEvent.h"
+#include "ReplayDriver.h"
 #include "world/Door.h"
 #include "world/Locking.h"
 #include "world/Paper.h"
@@ -33,183 +19,15 @@ using namespace exposure;
 
 namespace {
 
+using namespace replay;
+
 constexpr const char* kScene = "WorldDemo";
 constexpr uint32_t kSeed = 7;
-constexpr float kFrameTime = 1.0f / 60.0f;
-constexpr float kArrived = 0.12f;        // m
-constexpr float kWalkFacing = 20.0f;      // degrees off the way at which the player still walks
-constexpr float kAimed = 1.2f;            // degrees
-constexpr float kLookDeadZone = 0.035f;   // the controller ignores smaller look values
-constexpr float kMaxLook = 0.25f;
-constexpr float kStepTimeout = 30.0f;     // s of game time for any one step
-
-float WrapDegrees(float a) {
-    while (a > 180.0f) a -= 360.0f;
-    while (a < -180.0f) a += 360.0f;
-    return a;
-}
-
-// The action values of one frame, by action.
-struct Frame {
-    Vector2 move;
-    Vector2 look;
-    bool function = false;
-    bool grab = false;
-};
-
-class Driver {
-public:
-    Driver(World& world, InputSystem& input, InputRecorder& recorder)
-        : _world(world), _input(input), _recorder(recorder) {}
-
-    FirstPersonController* fpc = nullptr;
-    int64_t frame = 0;
-
-    // Runs one frame with `f`; only changed values are written, as a recording does.
-    void Step(const Frame& f) {
-        ++frame;
-        auto rec = std::make_shared<InputRecording>();
-        rec->path = "driver";
-        auto put = [&](const char* action, InputActionType type, Vector2 value) {
-            auto [it, fresh] = _last.try_emplace(action, Vector2(0, 0));
-            if (!fresh && it->second == value) return;
-            if (fresh && value == Vector2(0, 0)) return;
-            it->second = value;
-            rec->entries.push_back({1, 0, "", "", action, type, value});
-            _recorder.WriteAction(frame, "", "", action, type,
-                                  InputValue{value, type == InputActionType::Button && value.x != 0});
-        };
-        put("Move", InputActionType::Vector2, f.move);
-        // A look value reaches the controller only when it changes, and fades there: a turn that
-        // goes on is sent afresh every frame.
-        Vector2 look = f.look;
-        if (look != Vector2(0, 0) && _last.count("Look") && _last["Look"] == look) look = look * 0.98f;
-        put("Look", InputActionType::Vector2, look);
-        put("Function", InputActionType::Button, Vector2(f.function ? 1.0f : 0.0f, 0));
-        put("LeftMouse", InputActionType::Button, Vector2(f.grab ? 1.0f : 0.0f, 0));
-        std::string error;
-        if (!_input.StartReplay(rec, error)) throw std::runtime_error(error);
-        _world.Step(kFrameTime);
-        _recorder.EndFrame();
-    }
-
-    Vector3 Feet() const { return fpc->transform()->position(); }
-
-    // The look value that turns the view toward `target` (and whether it is there).
-    bool LookToward(Vector3 target, Vector2& look) const {
-        const Vector3 from = fpc->CameraRoot->position();
-        const Vector3 d = target - from;
-        const float yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
-        const float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * Mathf::Rad2Deg;
-        const Vector2 view = fpc->GetRotationCameraView();
-        const float yawError = WrapDegrees(yaw - view.y), pitchError = WrapDegrees(pitch - view.x);
-        look = Vector2(Steer(yawError), Steer(pitchError));
-        return std::fabs(yawError) < kAimed && std::fabs(pitchError) < kAimed;
-    }
-
-    float Steer(float errorDegrees) const {
-        if (std::fabs(errorDegrees) < kAimed * 0.5f) return 0.0f;
-        // Degrees the view turns in a frame per unit of look.
-        const float k = fpc->RotationSpeed * DataSet::Instance().SettingValue.MouseSensitivity * 300.0f * kFrameTime;
-        float v = errorDegrees / k * 0.3f;
-        v = Mathf::Clamp(v, -kMaxLook, kMaxLook);
-        if (std::fabs(v) < kLookDeadZone) v = v < 0 ? -kLookDeadZone : kLookDeadZone;
-        return v;
-    }
-
-    // Walks to `to` on the floor, facing the way.
-    void WalkTo(float x, float z, const char* what) {
-        Until(what, [&](Frame& f) {
-            const Vector3 p = Feet();
-            const Vector3 d(x - p.x, 0, z - p.z);
-            const float distance = d.magnitude();
-            if (distance < kArrived) return true;
-            const Vector3 ahead = fpc->CameraRoot->position() + d.normalized() * 2.0f;
-            LookToward(Vector3(ahead.x, fpc->CameraRoot->position().y, ahead.z), f.look);
-            const float yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
-            const float off = WrapDegrees(yaw - fpc->GetRotationCameraView().y);
-            if (std::fabs(off) < kWalkFacing) {
-                // Straight ahead, corrected sideways, slower on arrival.
-                const float s = std::sin(off * Mathf::Deg2Rad), c = std::cos(off * Mathf::Deg2Rad);
-                const float speed = Mathf::Clamp(distance / 0.6f, 0.25f, 1.0f);
-                f.move = Vector2(s * speed, c * speed);
-            }
-            return false;
-        });
-    }
-    void Walk(std::initializer_list<std::pair<float, float>> points, const char* what) {
-        for (auto [x, z] : points) WalkTo(x, z, what);
-    }
-
-    // Turns the view onto `object` until the controller aims at it.
-    void AimAt(InteractionObjects* object, const char* what) {
-        if (!object) Fail(what, "the object is not in the scene");
-        Until(what, [&](Frame& f) {
-            const bool there = LookToward(object->GetPivotPosition(), f.look);
-            return there && fpc->aimedObject() == object;
-        });
-        Hold(0.1f);
-    }
-
-    void Press(bool Frame::*button) {
-        Frame f;
-        f.*button = true;
-        Step(f);
-        Step(Frame{});
-    }
-
-    void Hold(float seconds) {
-        for (int i = 0; i < static_cast<int>(std::ceil(seconds / kFrameTime)); ++i) Step(Frame{});
-    }
-    void WaitFor(const char* what, const std::function<bool()>& done) {
-        Until(what, [&](Frame&) { return done(); });
-    }
-
-    void Until(const char* what, const std::function<bool(Frame&)>& step) {
-        const int64_t limit = frame + static_cast<int64_t>(kStepTimeout / kFrameTime);
-        for (;;) {
-            Frame f;
-            if (step(f)) return;
-            if (frame > limit) Fail(what, "did not happen in time");
-            Step(f);
-        }
-    }
-
-    [[noreturn]] void Fail(const char* what, const char* why) const {
-        const Vector3 p = Feet();
-        const Vector2 v = fpc->GetRotationCameraView();
-        const InteractionObjects* aimed = fpc->aimedObject();
-        std::fprintf(stderr, "make_world_replay: %s: %s (frame %lld, feet %.2f %.2f %.2f, view %.1f %.1f, aiming at %s)\n",
-                     what, why, static_cast<long long>(frame), p.x, p.y, p.z, v.x, v.y,
-                     aimed ? aimed->gameObject()->name().c_str() : "nothing");
-        std::exit(1);
-    }
-
-private:
-    World& _world;
-    InputSystem& _input;
-    InputRecorder& _recorder;
-    std::map<std::string, Vector2> _last;
-};
 
 Door* DoorNamed(const char* placed) {
     for (Door* door : FindObjectsOfType<Door>())
         if (door->transform()->parent() && door->transform()->parent()->gameObject()->name() == placed) return door;
     return nullptr;
-}
-
-template <typename T>
-T* Named(const char* name) {
-    for (T* t : FindObjectsOfType<T>())
-        if (t->gameObject()->name() == name) return t;
-    return nullptr;
-}
-
-// Aims at `object`, presses `button` and waits for what that should do.
-void Use(Driver& d, InteractionObjects* object, bool Frame::*button, const char* what, const std::function<bool()>& done) {
-    d.AimAt(object, what);
-    d.Press(button);
-    d.WaitFor(what, done);
 }
 
 void Play(Driver& d) {
@@ -268,47 +86,4 @@ void Play(Driver& d) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_world_replay OUTPUT.jsonl\n");
-        return 2;
-    }
-    // The program's own run of the file: headless, a data folder of its own.
-    std::random_device rd;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / ("exposure-replay-" + std::to_string(rd()));
-    std::filesystem::create_directories(data);
-    WorldOptions o;
-    o.headless = true;
-    o.frameTime = kFrameTime;
-    o.seed = kSeed;
-    o.options.Set("headless", "1");
-    o.options.Set("data-dir", data.string());
-    int code = 0;
-    {
-        World world(std::move(o));
-        InputSystem& input = world.GetSubsystem<InputSystem>();
-        InputRecorder recorder;
-        std::string error;
-        if (!recorder.Open(argv[1], {kScene, kSeed, "desktop", kFrameTime}, error)) {
-            std::fprintf(stderr, "make_world_replay: %s\n", error.c_str());
-            return 1;
-        }
-        Driver d(world, input, recorder);
-        if (!input.StartReplay(std::make_shared<InputRecording>(), error)) return 1;
-        world.LoadSceneNow(kScene);
-        d.Step(Frame{});
-        d.fpc = PlayerEvent::instance ? PlayerEvent::instance->GetComponent<FirstPersonController>() : nullptr;
-        if (!d.fpc) {
-            std::fprintf(stderr, "make_world_replay: no player in %s\n", kScene);
-            return 1;
-        }
-        Play(d);
-        if (!recorder.Close(d.frame, error)) {
-            std::fprintf(stderr, "make_world_replay: %s\n", error.c_str());
-            code = 1;
-        }
-        std::printf("%s: %lld frames\n", argv[1], static_cast<long long>(d.frame));
-    }
-    std::filesystem::remove_all(data);
-    return code;
-}
+int main(int argc, char** argv) { return RecordRun(argc, argv, "make_world_replay", kScene, kSeed, Play); }
