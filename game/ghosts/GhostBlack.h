@@ -62,6 +62,9 @@ public:
     float applyCurrentCycle() const { return _applyCurrentCycle; }
     bool premonitorySymptom() const { return _premonitorySymptom; }
     bool hitTheLight() const { return _hitTheLight; }
+    // In the beam with nothing solid between the light and its body: the beam's volume goes
+    // through walls and floors, the light does not.
+    bool Lit() const;
     float bodyRot() const { return _rot; }
     GhostEffect* ghostEffect() const { return _ghostEffect.get(); }
 
@@ -96,6 +99,7 @@ private:
     bool _premonitorySymptom = false;
     exposure::Ref<exposure::BoxCollider> _collider;
     bool _hitTheLight = false;
+    exposure::Ref<FlashLight> _light;  // the beam it stands in
     float _applyExposeLightTime = 0.0f;
     float _rot = 0.0f;
 };

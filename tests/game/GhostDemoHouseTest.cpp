@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Calculator.h"
 #include "core/DataSet.h"
 #include "engine/core/Random.h"
 #include "engine/input/InputSystem.h"
@@ -166,6 +167,16 @@ TEST(GhostDemoHouse, TheBlackGhostComesWithinTwentySecondsExceptOnTheEasiestDiff
 // A player who stands still in the kitchen is found: the black ghost's noises call the ghost
 // there. Being caught logs the death at error level, and its camera change finds no cameras in
 // a demo house; nothing else may.
+// The stairs join the floors: the black ghost, let out upstairs, can walk down to the kitchen.
+TEST(GhostDemoHouse, TheStairsJoinTheFloorsForEveryoneWhoWalks) {
+    GhostDemoHouse h;
+    h.tw.Step();
+    const Vector3 kitchen(2.0f, 0.0f, 11.0f), nursery(5.5f, 3.0f, 12.5f);
+    const float walk = Calculator::GetPathDistance(kitchen, nursery);
+    EXPECT_TRUE(std::isfinite(walk));
+    EXPECT_GT(walk, Vector3::Distance(kitchen, nursery) + 5.0f) << "by the stairs in the hall, not through the ceiling";
+}
+
 TEST(GhostDemoHouse, RunsHalfAMinuteWithoutAnErrorLine) {
     GhostDemoHouse h;
     h.tw.StepSeconds(30.0f);
