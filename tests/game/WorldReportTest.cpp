@@ -4,6 +4,7 @@
 
 #include "core/DataSet.h"
 #include "engine/core/RunReport.h"
+#include "ghosts/GhostReport.h"
 #include "tests/support/TestWorld.h"
 #include "world/Paper.h"
 #include "world/WorldReport.h"
@@ -59,4 +60,23 @@ TEST(WorldReport, WatchesTheHouseOnlyWhenARunAsksForAReport) {
     const Outcome plain = RunWorldDemo(false);
     EXPECT_FALSE(plain.watching) << "no report: nothing is watched each frame";
     EXPECT_FALSE(plain.written);
+}
+
+// The ghosts' section follows the same rule: a plain run of the ghost demo watches nothing.
+TEST(GhostReport, WatchesTheHuntOnlyWhenARunAsksForAReport) {
+    for (bool requested : {true, false}) {
+        SCOPED_TRACE(requested);
+        RunReport::Clear();
+        RunReport::SetRequested(requested);
+        TestWorld tw;
+        DataSet::ResetForTests();
+        tw.world().LoadSceneNow("GhostDemo");
+        tw.Step(2);
+        GhostReport* report = FindObjectOfType<GhostReport>();
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->enabled(), requested);
+        EXPECT_EQ(RunReport::Build("GhostDemo", 2).Find("ghosts") != nullptr, requested);
+        RunReport::SetRequested(false);
+        RunReport::Clear();
+    }
 }
