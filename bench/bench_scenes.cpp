@@ -3,11 +3,17 @@
 // the buttons' hover fills, the UI filled for drawing; headless, so without the GPU).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "engine/core/Log.h"
 #include "engine/navigation/NavMesh.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "player/CameraController.h"
+#include "player/FirstPersonController.h"
 
 namespace exposure {
 namespace {
@@ -44,6 +50,52 @@ void BM_TitleFrame(benchmark::State& state) {
     for (auto _ : state) world.Step();
 }
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMicrosecond);
+
+// A whole rendered frame of the mansion at 1280 x 720, the flashlight on, standing in the
+// entrance hall (0) or in the library (1) looking along it. The world runs headless between
+// frames; the timing is the drawing alone, finished on the GPU (llvmpipe on CI).
+void BM_MansionFrame(benchmark::State& state) {
+    Log::SetConsole(false);
+    WorldOptions o;
+    o.headless = true;
+    World world(o);
+    auto& rs = world.GetSubsystem<RenderSystem>();
+    if (!rs.EnableOffscreen(1280, 720)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    world.LoadSceneNow("Mansion");
+    world.Run(10);
+    auto* player = FindObjectOfType<FirstPersonController>();
+    auto* kit = FindObjectOfType<CameraController>();
+    if (!player || !kit) {
+        state.SkipWithError("the mansion has no player rig");
+        return;
+    }
+    struct View {
+        Vector3 at;
+        Vector2 look;  // pitch, yaw
+    };
+    const View views[] = {{{20.0f, 0.0f, 13.2f}, {4, 0}}, {{10.5f, 0.0f, 26.5f}, {6, -60}}};
+    const View& v = views[state.range(0)];
+    player->SetPosition(v.at);
+    player->SetCameraView(v.look);
+    kit->FlashLight(true);
+    world.Run(30);
+    if (const char* aa = std::getenv("BENCH_MSAA")) QualitySettings::antiAliasing = std::atoi(aa);
+    if (const char* q = std::getenv("BENCH_QUALITY")) QualitySettings::SetQualityLevel(std::atoi(q), false);
+    state.counters["msaa"] = QualitySettings::antiAliasing;
+    state.counters["lights"] = QualitySettings::pixelLightCount;
+    rs.Finish();
+    for (auto _ : state) {
+        rs.RenderFrame();
+        rs.Finish();
+    }
+    state.counters["drawCalls"] = rs.stats().drawCalls;
+    state.counters["rooms"] = rs.stats().visibleRooms;
+    state.counters["renderers"] = rs.stats().visibleRenderers;
+}
+BENCHMARK(BM_MansionFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace exposure

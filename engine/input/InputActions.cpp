@@ -40,6 +40,22 @@ int KeyFromName(std::string_view name) {
     return static_cast<int>(sc);
 }
 
+std::string ButtonPath(InputControl::Kind kind, int index) {
+    using K = InputControl::Kind;
+    switch (kind) {
+        case K::Key: {
+            const char* name = index > 0 && index < DeviceState::kKeyCount ? SDL_GetScancodeName(static_cast<SDL_Scancode>(index)) : "";
+            return *name ? std::string("Keyboard/") + name : std::string();
+        }
+        case K::MouseButton:
+            return index >= 0 && index < static_cast<int>(std::size(kMouseButtons)) ? std::string("Mouse/") + kMouseButtons[index] : "";
+        case K::PadButton:
+            return index >= 0 && index < static_cast<int>(std::size(kPadButtons)) ? std::string("Gamepad/") + kPadButtons[index] : "";
+        case K::PadTrigger: return index == 0 ? "Gamepad/LeftTrigger" : index == 1 ? "Gamepad/RightTrigger" : "";
+        default: return {};
+    }
+}
+
 bool ParseControlPath(const std::string& path, InputControl& out, std::string& error) {
     using K = InputControl::Kind;
     out = {};

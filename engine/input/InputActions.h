@@ -109,6 +109,9 @@ struct InputActionAsset {
 
 // Resolves a control path; false for a malformed path ("Keyboard/NoSuchKey", "Mouse/Ear").
 bool ParseControlPath(const std::string& path, InputControl& out, std::string& error);
+// The path of a button control ("Keyboard/Space", "Mouse/Left", "Gamepad/ButtonSouth",
+// "Gamepad/LeftTrigger" for trigger 0); empty for other kinds or a key without a name.
+std::string ButtonPath(InputControl::Kind kind, int index);
 // Scancode of a key name ("W", "Space", "Left Shift"), -1 when unknown.
 int KeyFromName(std::string_view name);
 

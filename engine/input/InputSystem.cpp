@@ -10,6 +10,8 @@
 #include "PlayerInput.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/KeyValueStore.h"
+#include "engine/platform/StoreFile.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/Screen.h"
 #include "engine/scene/WorldScheduler.h"
@@ -22,6 +24,10 @@ constexpr float kTapSeconds = 0.3f;
 constexpr float kTapPixels = 20.0f;
 // Stick travel ignored around the centre.
 constexpr float kStickDeadZone = 0.125f;
+// A trigger counts as a press from half travel, as a Button action reads it.
+constexpr float kTriggerPress = 0.5f;
+// The player's bindings file holds a few dozen entries at most.
+constexpr size_t kMaxBindingsBytes = 1 << 20;
 
 int PadButtonFromSdl(int b) {
     switch (b) {
@@ -65,6 +71,7 @@ Vector2 DeadZone(Vector2 v) {
 InputSystem::InputSystem(World& world) : Subsystem(world) {
     // The game's own actions are tracked from the start, with or without a PlayerInput.
     LoadAsset(kDefaultBindings);
+    LoadBindings();
 }
 
 InputSystem::~InputSystem() {
@@ -150,6 +157,7 @@ void InputSystem::BeginFrame() {
     while (!_queue.empty()) {
         Event e = _queue.front();
         _queue.pop_front();
+        if (Capture(e)) continue;
         Apply(e);
         // A press and its release inside one frame both reach the game, in order.
         if (e.type == Event::Type::Key || e.type == Event::Type::MouseButton || e.type == Event::Type::PadButton ||
@@ -184,13 +192,19 @@ void InputSystem::OnInput() {
     }
     _deltas.clear();
     _pointerEvents.clear();
+    _keysWentDown = {};
+    _padWentDown = {};
+    _anyKeyWentDown = _anyPadWentDown = false;
     _frameBegun = false;
 }
 
 void InputSystem::Apply(const Event& e) {
     using T = Event::Type;
     switch (e.type) {
-        case T::Key: _state.keys[static_cast<size_t>(e.index)] = e.down; break;
+        case T::Key:
+            if (e.down && !_state.keys[static_cast<size_t>(e.index)]) _keysWentDown[static_cast<size_t>(e.index)] = _anyKeyWentDown = true;
+            _state.keys[static_cast<size_t>(e.index)] = e.down;
+            break;
         case T::MouseButton:
             _state.mouseButtons[static_cast<size_t>(e.index)] = e.down;
             if (e.index == 0)
@@ -202,7 +216,10 @@ void InputSystem::Apply(const Event& e) {
             _pointerEvents.push_back({PointerInput::Type::Move, -1, e.v});
             break;
         case T::Scroll: _state.mouseScroll += e.v; break;
-        case T::PadButton: _state.padButtons[static_cast<size_t>(e.index)] = e.down; break;
+        case T::PadButton:
+            if (e.down && !_state.padButtons[static_cast<size_t>(e.index)]) _padWentDown[static_cast<size_t>(e.index)] = _anyPadWentDown = true;
+            _state.padButtons[static_cast<size_t>(e.index)] = e.down;
+            break;
         case T::PadAxis: _state.padAxes[static_cast<size_t>(e.index)] = e.v.x; break;
         case T::TouchDown:
             std::erase_if(_touches, [&](const Touch& t) { return t.id == e.index; });
@@ -384,6 +401,133 @@ InputSystem::Asset& InputSystem::LoadAsset(const std::string& resource) {
     Asset& ref = *asset;
     _assets.emplace(resource, std::move(asset));
     return ref;
+}
+
+// --- the player's bindings ---
+
+void InputSystem::LoadBindings() {
+    namespace fs = std::filesystem;
+    _shipped = LoadAsset(kDefaultBindings).asset;
+    _bindingsFile = KeyValueStore::DataFolder(world().options().options) / BindingOverrides::kFileName;
+    std::string text, reason;
+    const FileRead read = ReadIfPresent(_bindingsFile, kMaxBindingsBytes, text, reason);
+    if (read == FileRead::Missing) return;
+    if (read == FileRead::Unreadable) {
+        // Whatever is there may be the player's controls: this run must not write over it.
+        _bindingsUnreadable = reason;
+        Log::Error("Input: cannot read {} ({}); playing the shipped bindings, and this run will leave it as it is",
+                   _bindingsFile.string(), reason);
+        return;
+    }
+    BindingOverrides overrides;
+    std::string error;
+    if (BindingOverrides::Parse(text, _bindingsFile.string(), overrides, error)) {
+        ReapplyBindings(overrides);
+        return;
+    }
+    std::error_code ec;
+    fs::path aside = MoveAside(_bindingsFile, ec);
+    if (ec) {
+        _bindingsUnreadable = error;
+        Log::Error("Input: {} (and it could not be moved aside: {}); playing the shipped bindings, and this run will "
+                   "leave it as it is",
+                   error, ec.message());
+        return;
+    }
+    _bindingsQuarantined = aside;
+    Log::Error("Input: {}; kept the file as {} and playing the shipped bindings", error, aside.string());
+}
+
+void InputSystem::ReapplyBindings(const BindingOverrides& overrides) {
+    std::vector<std::string> warnings;
+    overrides.ApplyTo(_shipped, LoadAsset(kDefaultBindings).asset, warnings);
+    for (const std::string& w : warnings) Log::Warning("Input: {}: {}", _bindingsFile.string(), w);
+    _invertMouseY = overrides.invertMouseY;
+}
+
+bool InputSystem::Rebind(const BindingSlot& slot, const std::string& path, std::vector<BindingSlot>& swapped,
+                         std::string& error) {
+    InputActionMap* map = PlayerMap();
+    if (!map) {
+        error = "no Player map";
+        return false;
+    }
+    return exposure::Rebind(*map, slot, path, swapped, error);
+}
+
+void InputSystem::ResetBindings() { ReapplyBindings({}); }
+
+void InputSystem::SetInvertMouseY(bool on) {
+    if (on != _invertMouseY) ReapplyBindings(BindingOverrides::Diff(_shipped, LoadAsset(kDefaultBindings).asset, on));
+}
+
+bool InputSystem::SaveBindings() {
+    if (!_bindingsUnreadable.empty()) {
+        Log::Error("Input: not saving {}: it could not be read at start-up ({}), so it is kept as it is",
+                   _bindingsFile.string(), _bindingsUnreadable);
+        return false;
+    }
+    const BindingOverrides now = BindingOverrides::Diff(_shipped, LoadAsset(kDefaultBindings).asset, _invertMouseY);
+    std::string error;
+    if (!WriteFileAtomically(_bindingsFile.string(), now.Encode(), error)) {
+        Log::Error("Input: saving {} failed: {}", _bindingsFile.string(), error);
+        return false;
+    }
+    return true;
+}
+
+// --- capture ---
+
+void InputSystem::CaptureNextControl(BindingDevice device) {
+    _capture = CaptureState::Waiting;
+    _captureDevice = device;
+    _captured.clear();
+}
+
+std::string InputSystem::FinishCapture() {
+    std::string path = std::move(_captured);
+    _captured.clear();
+    _capture = CaptureState::Idle;
+    return path;
+}
+
+bool InputSystem::Capture(const Event& e) {
+    using T = Event::Type;
+    using K = InputControl::Kind;
+    const bool trigger = e.type == T::PadAxis && e.index >= static_cast<int>(GamepadAxis::LeftTrigger);
+    const bool press = trigger ? e.v.x >= kTriggerPress : e.down;
+    for (auto it = _swallowRelease.begin(); it != _swallowRelease.end(); ++it)
+        if (it->type == e.type && it->index == e.index) {
+            if (press) return true;
+            _swallowRelease.erase(it);
+            return !trigger;  // a trigger's return under half travel is its own value again
+        }
+    if (_capture != CaptureState::Waiting || !press) return false;
+    std::string path;
+    BindingDevice device = BindingDevice::Gamepad;
+    switch (e.type) {
+        case T::Key:
+            path = ButtonPath(K::Key, e.index);
+            device = BindingDevice::KeyboardMouse;
+            break;
+        case T::MouseButton:
+            path = ButtonPath(K::MouseButton, e.index);
+            device = BindingDevice::KeyboardMouse;
+            break;
+        case T::PadButton: path = ButtonPath(K::PadButton, e.index); break;
+        case T::PadAxis:
+            if (!trigger) return false;
+            path = ButtonPath(K::PadTrigger, e.index - static_cast<int>(GamepadAxis::LeftTrigger));
+            break;
+        default: return false;
+    }
+    _swallowRelease.push_back({e.type, e.index});
+    const bool escape = e.type == T::Key && e.index == SDL_SCANCODE_ESCAPE;
+    if (path.empty() && !escape) return true;  // a key SDL cannot name: keep waiting
+    const bool taken = !escape && device == _captureDevice;
+    _capture = taken ? CaptureState::Taken : CaptureState::Cancelled;
+    _captured = taken ? path : std::string();
+    return true;
 }
 
 InputActionMap* InputSystem::ActionMap(const std::string& resource, const std::string& map) {

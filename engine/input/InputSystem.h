@@ -5,12 +5,14 @@
 // path through the injection calls below; injected events queue up and are applied, in
 // order, at the start of the next frame, exactly as SDL's events would be.
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "BindingOverrides.h"
 #include "InputActions.h"
 #include "InputRecording.h"
 #include "engine/scene/Subsystem.h"
@@ -65,6 +67,12 @@ public:
     InputAction* Action(std::string_view name);  // in the default map
     // This frame's pointer happenings, in order (valid from the start of phase 1).
     const std::vector<PointerInput>& pointerEvents() const { return _pointerEvents; }
+    // Keys and gamepad buttons that went down this frame, even when they were released again
+    // before it ended (the UI's menus read these; the game reads actions).
+    bool KeyWentDown(int scancode) const { return scancode >= 0 && scancode < DeviceState::kKeyCount && _keysWentDown[static_cast<size_t>(scancode)]; }
+    bool PadButtonWentDown(GamepadButton b) const { return _padWentDown[static_cast<size_t>(b)]; }
+    bool anyKeyWentDown() const { return _anyKeyWentDown; }
+    bool anyPadButtonWentDown() const { return _anyPadWentDown; }
 
     // Applies queued and SDL events once per frame; the UI calls it before routing pointers
     // so that both see the same frame. Called again in the same frame it does nothing.
@@ -83,6 +91,37 @@ public:
     // line, for an action the maps lack or a value of the wrong kind.
     bool StartReplay(std::shared_ptr<const InputRecording> recording, std::string& error);
     bool replaying() const { return _replay != nullptr; }
+
+    // --- the player's bindings (BindingOverrides.h) ---
+    // The game's own map (Input/bindings) reads the player's file from the data folder when
+    // the service starts; a damaged file is kept aside as bindings.json.damaged-<time> and the
+    // shipped bindings play. Changes apply at once; SaveBindings writes them.
+    const InputActionAsset& shippedBindings() const { return _shipped; }
+    InputActionMap* PlayerMap() { return ActionMap(); }
+    // Rebind (BindingOverrides.h) on the game's Player map.
+    bool Rebind(const BindingSlot& slot, const std::string& path, std::vector<BindingSlot>& swapped, std::string& error);
+    // The shipped bindings and no inversion.
+    void ResetBindings();
+    bool invertMouseY() const { return _invertMouseY; }
+    void SetInvertMouseY(bool on);
+    // Writes the file atomically (only what differs from the shipped map); false with an error
+    // in the log when it could not be written, or when the file there could not be read at
+    // start-up (it is left as it is).
+    bool SaveBindings();
+    const std::filesystem::path& bindingsFile() const { return _bindingsFile; }
+    // Where a damaged file was moved (empty when none was).
+    const std::filesystem::path& bindingsQuarantined() const { return _bindingsQuarantined; }
+
+    // --- taking one control for a rebind ---
+    // From the next frame's events on, the first press of any button ends the capture: a
+    // key or mouse button (KeyboardMouse) or a gamepad button or trigger (Gamepad) is taken;
+    // Escape, or a press of the other device, cancels. That press and its release never reach
+    // the devices, so no action, pointer or menu sees them.
+    enum class CaptureState { Idle, Waiting, Taken, Cancelled };
+    void CaptureNextControl(BindingDevice device);
+    CaptureState captureState() const { return _capture; }
+    // The path taken (empty when cancelled or still waiting); the capture ends either way.
+    std::string FinishCapture();
 
     void Register(PlayerInput* p);
     void Unregister(PlayerInput* p);
@@ -126,11 +165,18 @@ private:
     void EvaluateAll();
     void Dispatch();
     Asset& LoadAsset(const std::string& resource);
+    void LoadBindings();
+    void ReapplyBindings(const BindingOverrides& overrides);
+    // True when the event is a press or release the capture takes (it is then not applied).
+    bool Capture(const Event& e);
 
     DeviceState _state;
     std::deque<Event> _queue;
     std::map<std::string, Vector2> _deltas;  // per-frame deltas of control paths
     std::vector<PointerInput> _pointerEvents;
+    decltype(DeviceState::keys) _keysWentDown{};
+    decltype(DeviceState::padButtons) _padWentDown{};
+    bool _anyKeyWentDown = false, _anyPadWentDown = false;
     std::vector<Touch> _touches;
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> _assets;
     std::vector<Message> _messages;
@@ -153,6 +199,19 @@ private:
     std::vector<ReplayStep> _replaySteps;
     size_t _replayNext = 0;
     int64_t _replayStart = 0;
+    InputActionAsset _shipped;
+    bool _invertMouseY = false;
+    std::filesystem::path _bindingsFile;
+    std::filesystem::path _bindingsQuarantined;
+    std::string _bindingsUnreadable;
+    CaptureState _capture = CaptureState::Idle;
+    BindingDevice _captureDevice = BindingDevice::None;
+    std::string _captured;
+    struct Swallow {
+        Event::Type type;
+        int index;
+    };
+    std::vector<Swallow> _swallowRelease;  // presses the capture took, until they are let go
     bool _frameBegun = false;
     bool _sdlReady = false;
     std::vector<void*> _controllers;  // SDL_GameController*

@@ -140,7 +140,9 @@ void NavigationSystem::Register(NavMeshAgent* a) {
     a->_velocity = Vector3();
     a->_state->hasPath = false;
     a->_pathPending = false;
-    if (_nav && !Attach(*a, a->transform()->position()))
+    // While a scene wakes, the navmesh still belongs to the part already awake (or to nothing):
+    // the build at OnSceneLoaded places every agent.
+    if (_nav && !world().sceneActivating() && !Attach(*a, a->transform()->position()))
         Log::Warning("{}: the agent is not close enough to the navmesh", a->name());
 }
 

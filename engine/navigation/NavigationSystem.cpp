@@ -154,7 +154,8 @@ NavigationSystem::NavigationSystem(World& world) : Subsystem(world) {
     for (size_t i = 0; i < areas.size(); ++i)
         _filter.setAreaCost(static_cast<int>(i) + 1, areas[i].cost > 0 ? areas[i].cost : 1.0f);
     // The service starts on first use, which may come after the scene loaded: build for it now.
-    BuildFromScene();
+    // During a scene's waking the build waits for the scene to be whole (OnSceneLoaded).
+    if (!world.sceneActivating()) BuildFromScene();
 }
 
 NavigationSystem::~NavigationSystem() {

@@ -1,14 +1,6 @@
 #include "KeyValueStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
@@ -21,65 +13,16 @@ namespace fs = std::filesystem;
 KeyValueStore::KeyValueStore(fs::path file) : _file(std::move(file)) { Load(); }
 
 namespace {
-
 // The store holds a few small records; a file far past that is not one of ours, and reading
 // it whole could take all the memory there is.
-constexpr off_t kMaxStoreBytes = 16 << 20;
-
-// The whole of a regular file, or false with the reason. Anything else (a folder, a FIFO, a
-// device) is refused before a byte is read: opening a FIFO would wait for a writer and a
-// device may never end. The check is on the opened descriptor, so the path cannot be
-// swapped for something else between the check and the read.
-bool ReadRegularFile(const fs::path& file, std::string& out, std::string& reason) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    if (st.st_size > kMaxStoreBytes) {
-        reason = std::to_string(st.st_size) + " bytes, past the store's limit of " + std::to_string(kMaxStoreBytes);
-        ::close(fd);
-        return false;
-    }
-    out.clear();
-    out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            reason = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-        if (out.size() > static_cast<size_t>(kMaxStoreBytes)) {  // grew while being read
-            reason = "it grew past the store's limit of " + std::to_string(kMaxStoreBytes) + " bytes while being read";
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
-}
-
+constexpr size_t kMaxStoreBytes = 16 << 20;
 }  // namespace
 
 void KeyValueStore::Load() {
-    std::error_code ec;
-    auto status = fs::status(_file, ec);
-    if (status.type() == fs::file_type::not_found) return;
-    std::string text;
-    std::string reason = ec ? ec.message() : std::string();
-    if (!ec && ReadRegularFile(_file, text, reason)) reason.clear();
-    if (!reason.empty()) {
+    std::string text, reason;
+    const FileRead read = ReadIfPresent(_file, kMaxStoreBytes, text, reason);
+    if (read == FileRead::Missing) return;
+    if (read == FileRead::Unreadable) {
         // Whatever is there may be the user's settings: this run must not write over it.
         _unreadable = reason;
         Log::Error("store: cannot read {} ({}); starting empty, and this run will leave it as it is",
@@ -89,15 +32,8 @@ void KeyValueStore::Load() {
     std::string error;
     if (StoreFile::Decode(text, _values, error)) return;
 
-    // Keep the damaged file beside the new one, named by the time it was found.
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    fs::path aside = _file.string() + ".damaged-" + stamp;
-    for (int i = 1; fs::exists(aside, ec); ++i) aside = _file.string() + ".damaged-" + stamp + "-" + std::to_string(i);
-    fs::rename(_file, aside, ec);
+    std::error_code ec;
+    fs::path aside = MoveAside(_file, ec);
     if (ec) {
         _unreadable = error;
         Log::Error("store: {} is damaged ({}) and could not be moved aside ({}); starting empty, and this run "

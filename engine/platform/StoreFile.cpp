@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -220,6 +222,69 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         ::close(dfd);
     }
     return true;
+}
+
+bool ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& reason) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
+        reason = std::to_string(st.st_size) + " bytes, past the limit of " + std::to_string(maxBytes);
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        out.append(buf, static_cast<size_t>(n));
+        if (out.size() > maxBytes) {  // grew while being read
+            reason = "it grew past the limit of " + std::to_string(maxBytes) + " bytes while being read";
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+FileRead ReadIfPresent(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& reason) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) return FileRead::Missing;
+    reason = ec ? ec.message() : std::string();
+    if (!ec && ReadRegularFile(file, maxBytes, out, reason)) return FileRead::Read;
+    return FileRead::Unreadable;
+}
+
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& ec) {
+    namespace fs = std::filesystem;
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path aside = file.string() + ".damaged-" + stamp;
+    for (int i = 1; fs::exists(aside, ec); ++i) aside = file.string() + ".damaged-" + stamp + "-" + std::to_string(i);
+    fs::rename(file, aside, ec);
+    return ec ? fs::path() : aside;
 }
 
 }  // namespace exposure

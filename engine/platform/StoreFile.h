@@ -12,6 +12,7 @@
 // Each record is "K <length>\n<bytes>\n" then "V <length>\n<bytes>\n"; the trailer gives the
 // record count and the CRC-32 of everything before it. Nothing may follow the trailer.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,5 +40,22 @@ enum class WriteStage { Opened, Written, Flushed, Renamed };
 // as a crash would (the temporary file is left behind).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
                          const std::function<bool(WriteStage)>& interrupt = {});
+
+// The whole of a regular file of at most `maxBytes`, or false with the reason. Anything else
+// (a folder, a FIFO, a device) is refused before a byte is read: opening a FIFO would wait for
+// a writer and a device may never end. The check is on the opened descriptor, so the path
+// cannot be swapped for something else between the check and the read.
+bool ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& reason);
+
+// A file of the player's that may not be there yet: Missing (nothing at the path), Read (the
+// whole text), or Unreadable with the reason (anything ReadRegularFile refuses), which the
+// caller must then leave exactly as it is.
+enum class FileRead { Missing, Read, Unreadable };
+FileRead ReadIfPresent(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& reason);
+
+// Keeps a damaged file beside where it was, named by the time it was found:
+// `<file>.damaged-YYYYMMDD-HHMMSS` (then -1, -2, ... when that is taken). The new path, or an
+// empty one with `ec` set when it could not be moved.
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& ec);
 
 }  // namespace exposure

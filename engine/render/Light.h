@@ -6,6 +6,7 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Reflection.h"
+#include "VisibilityRoom.h"
 
 namespace exposure {
 
@@ -32,6 +33,7 @@ public:
     void OnDisable() override;
 
     int _registryIndex = -1;
+    RoomLink _room;
 };
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };

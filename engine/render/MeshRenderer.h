@@ -5,6 +5,7 @@
 
 #include "Material.h"
 #include "Mesh.h"
+#include "VisibilityRoom.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Reflection.h"
 
@@ -48,6 +49,7 @@ public:
     void OnDisable() override;
 
     int _registryIndex = -1;
+    RoomLink _room;
 
 private:
     bool _ownsMaterial = false;

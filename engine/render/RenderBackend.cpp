@@ -758,6 +758,14 @@ struct RenderSystem::CameraPass {
     float lpos[kMaxLights * 4] = {}, ldir[kMaxLights * 4] = {}, lcol[kMaxLights * 3] = {}, lspot[kMaxLights * 2] = {};
     int fogMode = 0;
     int64_t pass = 0;
+    // Rooms (FindVisibleRooms): off when the scene has none or the camera is in none.
+    bool roomCulling = false;
+    uint64_t roomPass = 0;
+    bool Drawn(const RoomLink& link) const {
+        if (!roomCulling || !link.room) return true;
+        return (link.shell ? link.room->_shellPass : link.room->_seenPass) == roomPass;
+    }
+    bool Lit(const RoomLink& link) const { return !roomCulling || !link.room || link.room->_litPass == roomPass; }
     // GL state already set by an earlier draw of this camera.
     LitProgram* current = nullptr;
     const Texture2D* boundTex = nullptr;
@@ -811,6 +819,7 @@ void RenderSystem::RenderCamera(Camera* cam) {
     pass.planes = cam->CalculateFrustumPlanes();
     pass.eye = cam->transform()->position();
     pass.mask = cam->cullingMask;
+    FindVisibleRooms(pass);
     SelectLights(pass);
     DrawShadowMap(pass);
     ClearCamera(pass);
@@ -821,12 +830,105 @@ void RenderSystem::RenderCamera(Camera* cam) {
     DrawParticles(pass);
 }
 
+// 0. Rooms: from the camera's room through every portal the view reaches, each portal
+// narrowing the view to its outline on screen.
+namespace {
+struct ScreenRect {
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool Contains(const ScreenRect& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
+};
+// The portal box's outline on screen within `within`: nothing when the box is wholly behind
+// the camera, `within` itself when it reaches behind it (the camera stands in or next to the
+// opening).
+ScreenRect PortalRect(const Matrix4x4& vp, const RoomPortal& portal, const ScreenRect& within) {
+    ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
+    const Vector3 h = portal.size * 0.5f;
+    int behind = 0;
+    for (int i = 0; i < 8; ++i) {
+        Vector3 p = portal.center + Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+        const float* m = vp.m;  // column-major
+        float cx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        float cy = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        float cw = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        if (cw <= 0.05f) {
+            ++behind;
+            continue;
+        }
+        r.x0 = std::min(r.x0, cx / cw), r.x1 = std::max(r.x1, cx / cw);
+        r.y0 = std::min(r.y0, cy / cw), r.y1 = std::max(r.y1, cy / cw);
+    }
+    if (behind == 8) return {};
+    if (behind > 0) return within;
+    return {std::max(r.x0, within.x0), std::max(r.y0, within.y0), std::min(r.x1, within.x1), std::min(r.y1, within.y1)};
+}
+VisibilityRoom* RoomOf(const Ref<GameObject>& go) {
+    if (!go) return nullptr;
+    auto* r = go->GetComponent<VisibilityRoom>();
+    return r && r->_registryIndex >= 0 ? r : nullptr;
+}
+}  // namespace
+
+void RenderSystem::FindVisibleRooms(CameraPass& pass) {
+    _stats.visibleRooms = 0;
+    if (_rooms.empty()) return;
+    VisibilityRoom* start = nullptr;
+    float smallest = 0;
+    for (VisibilityRoom* r : _rooms) {
+        if (!r->Contains(pass.eye)) continue;
+        float volume = r->size.x * r->size.y * r->size.z;
+        if (!start || volume < smallest) start = r, smallest = volume;
+    }
+    if (!start) return;
+    pass.roomCulling = true;
+    pass.roomPass = ++_roomPass;
+    const uint64_t id = pass.roomPass;
+    // A room is looked through again when a later path shows more of it, a few times at most.
+    std::vector<ScreenRect> seenRect(_rooms.size());
+    std::vector<int> visits(_rooms.size(), 0);
+    std::vector<std::pair<VisibilityRoom*, ScreenRect>> queue{{start, ScreenRect{-1, -1, 1, 1}}};
+    start->_seenPass = id;
+    seenRect[static_cast<size_t>(start->_registryIndex)] = queue.front().second;
+    for (size_t head = 0; head < queue.size(); ++head) {
+        auto [room, rect] = queue[head];
+        for (const RoomPortal& portal : room->portals) {
+            VisibilityRoom* to = RoomOf(portal.to);
+            if (!to) continue;
+            ScreenRect through = PortalRect(pass.vp, portal, rect);
+            if (through.empty()) continue;
+            const size_t k = static_cast<size_t>(to->_registryIndex);
+            if (to->_seenPass == id) {
+                ScreenRect& known = seenRect[k];
+                if (known.Contains(through) || visits[k] >= 3) continue;
+                known = {std::min(known.x0, through.x0), std::min(known.y0, through.y0), std::max(known.x1, through.x1),
+                         std::max(known.y1, through.y1)};
+            } else {
+                to->_seenPass = id;
+                seenRect[k] = through;
+            }
+            ++visits[k];
+            queue.push_back({to, through});
+        }
+    }
+    for (VisibilityRoom* r : _rooms) {
+        if (r->_seenPass != id) continue;
+        ++_stats.visibleRooms;
+        r->_shellPass = r->_litPass = id;
+        for (const auto& n : r->neighbours)
+            if (VisibilityRoom* o = RoomOf(n)) o->_shellPass = id;
+        // A lamp in the next room lights the floor by the door.
+        for (const RoomPortal& p : r->portals)
+            if (VisibilityRoom* o = RoomOf(p.to)) o->_litPass = id;
+    }
+}
+
 // 1. Lights.
 void RenderSystem::SelectLights(CameraPass& pass) {
     Backend& b = *_backend;
     b.chosenLights.clear();
     for (Light* l : _lights) {
         if (l->intensity <= 0.0f) continue;
+        if (!pass.Lit(FindRoom(l->transform(), l->_room))) continue;
         if (l->type != LightType::Directional) {
             Bounds reach(l->transform()->position(), Vector3::one() * (l->range * 2.0f));
             if (!TestPlanesAABB(pass.planes, reach)) continue;
@@ -873,6 +975,7 @@ void RenderSystem::DrawShadowMap(CameraPass& pass) {
         glPolygonOffset(2.0f, 4.0f);
         for (MeshRenderer* r : _renderers) {
             if (!r->castShadows || !l->cullingMask.Contains(r->gameObject()->layer())) continue;
+            if (!pass.Drawn(FindRoom(r->transform(), r->_room))) continue;
             MeshFilter* f = r->filter();
             if (!f || !f->sharedMesh || !TestPlanesAABB(lplanes, r->bounds())) continue;
             GpuMesh& g = b.Upload(*f->sharedMesh);
@@ -914,7 +1017,7 @@ void RenderSystem::GatherDraws(const CameraPass& pass) {
         MeshFilter* f = r->filter();
         if (!f || !f->sharedMesh) continue;
         Bounds bb = r->bounds();
-        if (!TestPlanesAABB(pass.planes, bb)) {
+        if (!pass.Drawn(FindRoom(r->transform(), r->_room)) || !TestPlanesAABB(pass.planes, bb)) {
             ++_stats.culledRenderers;
             continue;
         }

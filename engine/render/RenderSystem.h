@@ -26,6 +26,7 @@ class Light;
 class MeshRenderer;
 class ParticleSystem;
 class VirtualCamera;
+class VisibilityRoom;
 
 // Bounds of a window or offscreen image side, in pixels (a machine's GL limits may be lower).
 constexpr int kMinImageSize = 16;
@@ -41,6 +42,7 @@ struct RenderImage {
 
 struct RenderStats {
     int drawCalls = 0;
+    int visibleRooms = 0;  // rooms seen through portals (0: the camera is in no room)
     int triangles = 0;
     int visibleRenderers = 0;
     int culledRenderers = 0;
@@ -70,6 +72,8 @@ public:
     void Remove(ParticleSystem* p);
     void Add(VirtualCamera* v);
     void Remove(VirtualCamera* v);
+    void Add(VisibilityRoom* r);
+    void Remove(VisibilityRoom* r);
     uint64_t NextActivation() { return ++_activationCounter; }
     const std::vector<Camera*>& cameras() const { return _cameras; }
     const std::vector<Light*>& lights() const { return _lights; }
@@ -106,6 +110,11 @@ public:
     Resolution CurrentResolution() const;
     FullScreenMode fullScreenMode() const { return _mode; }
     void SetResolution(int width, int height, FullScreenMode mode, int refreshRate);
+    // Alt+Enter: a window goes full screen on its display, full screen goes back to the window
+    // it was. The window's key watch asks for it and the next late phase applies it (the watch
+    // runs inside SDL's event pump, where the window must not be changed).
+    void ToggleFullScreen();
+    bool fullScreenToggleRequested() const { return _toggleRequested; }
 
     // Set when the window or context could not be created; the runner reads it to exit
     // with an error (the world has been asked to quit too).
@@ -141,6 +150,7 @@ private:
     void SelectLights(CameraPass& pass);
     void DrawShadowMap(CameraPass& pass);
     void ClearCamera(const CameraPass& pass);
+    void FindVisibleRooms(CameraPass& pass);
     void GatherDraws(const CameraPass& pass);
     void BeginLitPass(CameraPass& pass);
     void DrawOpaque(CameraPass& pass);
@@ -158,6 +168,8 @@ private:
     std::vector<MeshRenderer*> _renderers;
     std::vector<ParticleSystem*> _particles;
     std::vector<VirtualCamera*> _virtualCameras;
+    std::vector<VisibilityRoom*> _rooms;
+    uint64_t _roomPass = 0;
     uint64_t _activationCounter = 0;
 
     std::unique_ptr<Backend, BackendDeleter> _backend;
@@ -167,6 +179,8 @@ private:
     bool _offscreen = false;
     bool _headless = true;
     bool _eventWatch = false;
+    bool _toggleRequested = false;
+    int _windowedWidth = 0, _windowedHeight = 0;  // the window's size before full screen
     int _width = 1280, _height = 720;
     FullScreenMode _mode = FullScreenMode::Windowed;
     int _appliedSwap = -100;

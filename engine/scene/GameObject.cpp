@@ -179,6 +179,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     _parent = newParent;
     if (_parent) _parent->_children.push_back(this);
+    BumpHierarchyVersion();
     if (worldPositionStays) {
         if (_parent) {
             _localPosition = _parent->InverseTransformPoint(wp);

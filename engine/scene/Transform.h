@@ -68,6 +68,9 @@ public:
 
     // Bumped whenever this transform's world pose may have changed (own or a parent's edit).
     uint64_t changeCount() const { return _changeCount; }
+    // Bumped by every re-parenting anywhere: caches of "which ancestor holds X" compare it.
+    static uint64_t hierarchyVersion() { return s_hierarchyVersion; }
+    static void BumpHierarchyVersion() { ++s_hierarchyVersion; }
 
 private:
     friend class GameObject;
@@ -81,6 +84,7 @@ private:
     mutable Matrix4x4 _world;
     mutable bool _worldDirty = true;
     uint64_t _changeCount = 0;
+    static inline uint64_t s_hierarchyVersion = 1;
 };
 
 }  // namespace exposure

@@ -92,6 +92,9 @@ public:
     Action<Scene&> sceneWaking;
     // Raised after a scene has become active.
     Action<Scene&> sceneLoaded;
+    // True while a new scene's objects wake, between sceneWaking and the subsystems'
+    // OnSceneLoaded: the scene is only partly awake, so whole-scene work (the navmesh) waits.
+    bool sceneActivating() const { return _sceneActivating; }
 
     // 2D drawing from the UI to the renderer for this frame.
     OverlayDrawList& overlay() { return _overlay; }
@@ -138,6 +141,7 @@ private:
 
     OverlayDrawList _overlay;
     bool _quitRequested = false;
+    bool _sceneActivating = false;
     int _exitCode = 0;
     std::string _pendingSceneLoad;
     std::vector<std::shared_ptr<AsyncOperation>> _asyncLoads;

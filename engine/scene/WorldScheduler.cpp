@@ -323,8 +323,10 @@ void WorldScheduler::SwapInScene(std::unique_ptr<Scene> built) {
         o->_live = true;
         if (!o->_transform->_parent) roots.emplace_back(o.get());
     }
+    _world._sceneActivating = true;
     for (auto& r : roots)
         if (r && r->_activeSelf && !r->_activeInHierarchy) ActivateHierarchy(r.get());
+    _world._sceneActivating = false;
     _world.ForEachSubsystem([&](Subsystem& s) { s.OnSceneLoaded(*active); });
     _world.sceneLoaded.Invoke(*active);
 }

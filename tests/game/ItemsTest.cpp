@@ -370,7 +370,7 @@ TEST(Totem, LightsOnlyWithItsItemWhileTheTrialRunsAndGoesOutWhenTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestWorld tw;
-        auto* library = tw.Add<LibraryEvent>("Library");
+        auto* library = tw.Add<TotemShrine>("Library");
         GameObject* go = tw.Create("Totem", library->gameObject());
         GameObject* candle = tw.Create("Candle", go);
         GameObject* fx = tw.Create("Glow", go);

@@ -132,6 +132,22 @@ TEST(NavMesh, SceneLoadBuildsFromStaticColliders) {
     EXPECT_FALSE(lines.empty());
 }
 
+// A house wakes room by room: an agent that wakes before the floor it stands on is placed by
+// the one build made once the whole scene is awake, not refused by a build of half a house.
+TEST(NavMesh, AnAgentWakingBeforeItsFloorIsPlacedByTheWholeScenesBuild) {
+    TestWorld tw;
+    tw.LoadSceneText(R"({ "objects": [
+        { "name": "FloorA", "static": true, "position": [0, -0.5, 0],
+          "components": [ { "type": "BoxCollider", "size": [8, 1, 8] } ] },
+        { "name": "Walker", "position": [20, 0, 0], "components": [ { "type": "NavMeshAgent" } ] },
+        { "name": "FloorB", "static": true, "position": [20, -0.5, 0],
+          "components": [ { "type": "BoxCollider", "size": [8, 1, 8] } ] } ] })");
+    EXPECT_FALSE(tw.log().Contains("not close enough to the navmesh"));
+    EXPECT_EQ(tw.log().Count("navmesh: "), 1) << "one build, of the whole scene";
+    auto* walker = GameObject::Find("Walker")->GetComponent<NavMeshAgent>();
+    EXPECT_TRUE(walker->isOnNavMesh());
+}
+
 // An agent at (0, 0, -3) in the doorway fixture, quick to reach its speed.
 NavMeshAgent* AgentInDoorwayFixture(TestWorld& tw, const char* name, float speed) {
     EXPECT_TRUE(NavMesh::Build(DoorwayFixture()));

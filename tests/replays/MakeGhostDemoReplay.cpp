@@ -19,7 +19,7 @@ using namespace exposure;
 
 namespace {
 
-using namespace replay;
+using namespace replay_driver;
 
 constexpr const char* kScene = "GhostDemo";
 constexpr uint32_t kSeed = 2;
@@ -132,4 +132,10 @@ void Play(Driver& d) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RecordRun(argc, argv, "make_ghost_replay", kScene, kSeed, Play); }
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_ghost_replay OUTPUT.jsonl\n");
+        return 2;
+    }
+    return RecordReplay("make_ghost_replay", argv[1], kScene, kSeed, Play);
+}

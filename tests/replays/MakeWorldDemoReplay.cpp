@@ -1,8 +1,5 @@
-// Writes tests/replays/WorldDemo.jsonl: the WorldDemo house played through from the spawn, by a
-// driver that steers the player along a plan of waypoints and targets. It plays the game
-// in-process exactly as `exposure --headless --replay-input` would (same frame time, seed and
-// replay path), reads the player's position and view every frame and records the action values
-// it gave; the program fed those values back runs the very same frames.
+// Writes tests/replays/WorldDemo.jsonl: the WorldDemo house played through from the spawn by the
+// replay driver (ReplayDriver.h), which steers the player along this plan of waypoints and targets.
 //
 //   build/release/tests/replays/make_world_replay tests/replays/WorldDemo.jsonl
 #include <cstdio>
@@ -16,10 +13,9 @@
 #include "world/ProgressObject.h"
 
 using namespace exposure;
+using namespace replay_driver;
 
 namespace {
-
-using namespace replay;
 
 constexpr const char* kScene = "WorldDemo";
 constexpr uint32_t kSeed = 7;
@@ -86,4 +82,10 @@ void Play(Driver& d) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RecordRun(argc, argv, "make_world_replay", kScene, kSeed, Play); }
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_world_replay OUTPUT.jsonl\n");
+        return 2;
+    }
+    return replay_driver::RecordReplay("make_world_replay", argv[1], kScene, kSeed, Play);
+}

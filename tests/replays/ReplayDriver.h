@@ -1,28 +1,31 @@
 #pragma once
-// What the replay drivers in this folder share: a driver that plays a scene in-process through
-// the replay path one frame at a time, steering the player by its position and view, and
-// records the action values it gave (only the changed ones, as a recording does).
+// The driver the recorded play-throughs in this folder are made with: it plays a house in-process
+// exactly as `exposure --headless --replay-input` would (same frame time, seed and replay path),
+// steers the player along a plan of waypoints and targets, reads the player's position and view
+// every frame and records the action values it gave; the program fed those values back runs the
+// very same frames. Each Make*Replay.cpp holds one house's plan and calls RecordReplay.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <stdexcept>
-#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/DataSet.h"
+#include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/input/InputRecording.h"
 #include "engine/input/InputSystem.h"
 #include "engine/scene/World.h"
-#include "player/PlayerEvent.h"
 #include "player/FirstPersonController.h"
+#include "player/PlayerEvent.h"
+#include "world/Door.h"
 #include "world/InteractionObjects.h"
 
-namespace replay {
+namespace replay_driver {
 
 using namespace exposure;
 
@@ -46,7 +49,8 @@ struct Frame {
     Vector2 look;
     bool function = false;
     bool grab = false;
-    bool flash = false;       // the flashlight on or off
+    bool jump = false;
+    bool flash = false;       // the flashlight on
     bool cameraView = false;  // the camera up or down
 };
 
@@ -55,9 +59,11 @@ public:
     Driver(World& world, InputSystem& input, InputRecorder& recorder)
         : _world(world), _input(input), _recorder(recorder) {}
 
-    const char* program = "replay";  // names the driver in its complaints
     FirstPersonController* fpc = nullptr;
     int64_t frame = 0;
+    const char* tool = "replay driver";  // names the program in its messages
+    // Aim by where the camera points rather than by the view's angles.
+    bool aimByLens = false;
 
     // Runs one frame with `f`; only changed values are written, as a recording does.
     void Step(const Frame& f) {
@@ -81,6 +87,7 @@ public:
         put("Look", InputActionType::Vector2, look);
         put("Function", InputActionType::Button, Vector2(f.function ? 1.0f : 0.0f, 0));
         put("LeftMouse", InputActionType::Button, Vector2(f.grab ? 1.0f : 0.0f, 0));
+        put("Jump", InputActionType::Button, Vector2(f.jump ? 1.0f : 0.0f, 0));
         put("Flash", InputActionType::Button, Vector2(f.flash ? 1.0f : 0.0f, 0));
         put("CameraView", InputActionType::Button, Vector2(f.cameraView ? 1.0f : 0.0f, 0));
         std::string error;
@@ -92,12 +99,17 @@ public:
     Vector3 Feet() const { return fpc->transform()->position(); }
 
     // The look value that turns the view toward `target` (and whether it is there).
-    bool LookToward(Vector3 target, Vector2& look) const {
+    bool LookToward(Vector3 target, Vector2& look, bool byLens = false) const {
         const Vector3 from = fpc->CameraRoot->position();
         const Vector3 d = target - from;
         const float yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
         const float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * Mathf::Rad2Deg;
-        const Vector2 view = fpc->GetRotationCameraView();
+        Vector2 view = fpc->GetRotationCameraView();
+        if (byLens) {
+            // The camera's own direction, bobbing and all: small things on the floor need it.
+            const Vector3 fw = fpc->CameraRoot->forward();
+            view = Vector2(-std::atan2(fw.y, std::sqrt(fw.x * fw.x + fw.z * fw.z)) * Mathf::Rad2Deg, std::atan2(fw.x, fw.z) * Mathf::Rad2Deg);
+        }
         const float yawError = WrapDegrees(yaw - view.y), pitchError = WrapDegrees(pitch - view.x);
         look = Vector2(Steer(yawError), Steer(pitchError));
         return std::fabs(yawError) < kAimed && std::fabs(pitchError) < kAimed;
@@ -141,7 +153,7 @@ public:
     void AimAt(InteractionObjects* object, const char* what) {
         if (!object) Fail(what, "the object is not in the scene");
         Until(what, [&](Frame& f) {
-            const bool there = LookToward(object->GetPivotPosition(), f.look);
+            const bool there = LookToward(object->GetPivotPosition(), f.look, aimByLens);
             return there && fpc->aimedObject() == object;
         });
         Hold(0.1f);
@@ -157,12 +169,17 @@ public:
     void Hold(float seconds) {
         for (int i = 0; i < static_cast<int>(std::ceil(seconds / kFrameTime)); ++i) Step(Frame{});
     }
-    void WaitFor(const char* what, const std::function<bool()>& done) {
-        Until(what, [&](Frame&) { return done(); });
+    // Turns the view onto `point` until it is there.
+    void LookAt(Vector3 point, const char* what) {
+        Until(what, [&](Frame& f) { return LookToward(point, f.look); });
     }
 
-    void Until(const char* what, const std::function<bool(Frame&)>& step) {
-        const int64_t limit = frame + static_cast<int64_t>(kStepTimeout / kFrameTime);
+    void WaitFor(const char* what, const std::function<bool()>& done, float timeout = kStepTimeout) {
+        Until(what, [&](Frame&) { return done(); }, timeout);
+    }
+
+    void Until(const char* what, const std::function<bool(Frame&)>& step, float timeout = kStepTimeout) {
+        const int64_t limit = frame + static_cast<int64_t>(timeout / kFrameTime);
         for (;;) {
             Frame f;
             if (step(f)) return;
@@ -175,10 +192,9 @@ public:
         const Vector3 p = Feet();
         const Vector2 v = fpc->GetRotationCameraView();
         const InteractionObjects* aimed = fpc->aimedObject();
-        const InteractionObjects* held = fpc->heldObject();
-        std::fprintf(stderr, "%s: %s: %s (frame %lld, feet %.2f %.2f %.2f, view %.1f %.1f, aiming at %s, holding %s)\n",
-                     program, what, why, static_cast<long long>(frame), p.x, p.y, p.z, v.x, v.y,
-                     aimed ? aimed->gameObject()->name().c_str() : "nothing", held ? held->gameObject()->name().c_str() : "nothing");
+        std::fprintf(stderr, "%s: %s: %s (frame %lld, feet %.2f %.2f %.2f, view %.1f %.1f, aiming at %s)\n",
+                     tool, what, why, static_cast<long long>(frame), p.x, p.y, p.z, v.x, v.y,
+                     aimed ? aimed->gameObject()->name().c_str() : "nothing");
         std::exit(1);
     }
 
@@ -203,16 +219,9 @@ inline void Use(Driver& d, InteractionObjects* object, bool Frame::*button, cons
     d.WaitFor(what, done);
 }
 
-// The program's own run of `scene`: headless, at the recording's frame time and seed, with a
-// data folder of its own; `play` steers it, and the values it gave are written to the file the
-// one argument names. Returns the program's exit code.
-inline int RecordRun(int argc, char** argv, const char* program, const char* scene, uint32_t seed,
-                     const std::function<void(Driver&)>& play) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.jsonl\n", program);
-        return 2;
-    }
-    const char* out = argv[1];
+// Plays `scene` with `seed` through `play` and writes the recording to `output`; the exit code.
+inline int RecordReplay(const char* tool, const char* output, const char* scene, uint32_t seed, const std::function<void(Driver&)>& play) {
+    // The program's own run of the file: headless, a data folder of its own.
     std::random_device rd;
     const std::filesystem::path data = std::filesystem::temp_directory_path() / ("exposure-replay-" + std::to_string(rd()));
     std::filesystem::create_directories(data);
@@ -228,29 +237,48 @@ inline int RecordRun(int argc, char** argv, const char* program, const char* sce
         InputSystem& input = world.GetSubsystem<InputSystem>();
         InputRecorder recorder;
         std::string error;
-        if (!recorder.Open(out, {scene, seed, "desktop", kFrameTime}, error)) {
-            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        if (!recorder.Open(output, {scene, seed, "desktop", kFrameTime}, error)) {
+            std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
             return 1;
         }
         Driver d(world, input, recorder);
-        d.program = program;
+        d.tool = tool;
         if (!input.StartReplay(std::make_shared<InputRecording>(), error)) return 1;
         world.LoadSceneNow(scene);
         d.Step(Frame{});
         d.fpc = PlayerEvent::instance ? PlayerEvent::instance->GetComponent<FirstPersonController>() : nullptr;
         if (!d.fpc) {
-            std::fprintf(stderr, "%s: no player in %s\n", program, scene);
+            std::fprintf(stderr, "%s: no player in %s\n", tool, scene);
             return 1;
         }
         play(d);
         if (!recorder.Close(d.frame, error)) {
-            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
             code = 1;
         }
-        std::printf("%s: %lld frames\n", out, static_cast<long long>(d.frame));
+        std::printf("%s: %lld frames\n", output, static_cast<long long>(d.frame));
     }
     std::filesystem::remove_all(data);
     return code;
 }
 
-}  // namespace replay
+// The whole program: records `scene` played by `play` into the file named on the command line.
+inline int RunDriver(int argc, char** argv, const char* program, const char* scene, uint32_t seed,
+                     const std::function<void(Driver&)>& play) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.jsonl\n", program);
+        return 2;
+    }
+    return RecordReplay(program, argv[1], scene, seed, play);
+}
+
+// The placed door (by its template's name in the house) of a door leaf.
+inline Door* DoorNamed(const char* placed) {
+    for (Door* door : FindObjectsOfType<Door>())
+        if (door->transform()->parent() && door->transform()->parent()->gameObject()->name() == placed) return door;
+    return nullptr;
+}
+
+}  // namespace replay_driver
+
+namespace replay = replay_driver;

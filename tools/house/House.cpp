@@ -860,6 +860,69 @@ private:
         }
     }
 
+    // --- drawing by rooms: each room's box, its portals and the rooms it shares a wall with ---
+
+    std::string RoomPath(const Room& r) const { return _floors[static_cast<size_t>(r.floor)].name + "/" + r.name; }
+
+    ojson VisibilityOf(const Room& r) const {
+        const Floor& f = _floors[static_cast<size_t>(r.floor)];
+        const double t = _d.wallThickness / 2;
+        const double y0 = f.elevation - _d.slab, y1 = f.elevation + r.ceiling + _d.ceilingThickness;
+        ojson portals = ojson::array(), neighbours = ojson::array();
+        auto portal = [&](const Room& to, double x0, double y0p, double z0, double x1, double y1p, double z1) {
+            portals.push_back({{"to", RoomPath(to)},
+                               {"center", Vec((x0 + x1) / 2, (y0p + y1p) / 2, (z0 + z1) / 2)},
+                               {"size", Vec(x1 - x0, y1p - y0p, z1 - z0)}});
+        };
+        // Openings written on either room of a wall.
+        for (size_t i = 0; i < _rooms.size(); ++i) {
+            const Room& q = _rooms[i];
+            if (q.floor != r.floor) continue;
+            for (const Opening& o : q.openings) {
+                const double mid = (o.a + o.b) / 2;
+                std::vector<const Room*> across;
+                if (&q == &r) {
+                    for (int k : RoomsOnLine(q, o.side, mid))
+                        if (&_rooms[static_cast<size_t>(k)] != &r) across.push_back(&_rooms[static_cast<size_t>(k)]);
+                } else {
+                    for (int k : RoomsOnLine(q, o.side, mid))
+                        if (&_rooms[static_cast<size_t>(k)] == &r) across.push_back(&q);
+                }
+                const double c = SideCoord(q.rect, o.side), d = t + 0.05;
+                for (const Room* to : across) {
+                    if (SideAxis(o.side) == 0) portal(*to, o.a, f.elevation + o.sill, c - d, o.b, f.elevation + o.top, c + d);
+                    else portal(*to, c - d, f.elevation + o.sill, o.a, c + d, f.elevation + o.top, o.b);
+                }
+            }
+        }
+        // Stair holes join the room below and the room above.
+        for (const Stairs& s : _stairs) {
+            const Floor& lo = _floors[static_cast<size_t>(s.from)];
+            const Floor& hi = _floors[static_cast<size_t>(s.to)];
+            const double cx = (s.rect.x0 + s.rect.x1) / 2, cz = (s.rect.z0 + s.rect.z1) / 2;
+            const int below = RoomAt(s.from, cx, cz), above = RoomAt(s.to, cx, cz);
+            if (below < 0 || above < 0) continue;
+            const Room& b = _rooms[static_cast<size_t>(below)];
+            const Room& a = _rooms[static_cast<size_t>(above)];
+            const Room* to = &b == &r ? &a : &a == &r ? &b : nullptr;
+            if (to) portal(*to, s.rect.x0, lo.elevation + b.ceiling - 0.05, s.rect.z0, s.rect.x1, hi.elevation + 0.05, s.rect.z1);
+        }
+        // Rooms whose walls touch this room's: one of the two owns the wall between them.
+        for (const Room& q : _rooms) {
+            if (&q == &r || q.floor != r.floor) continue;
+            const bool touchX = (std::fabs(q.rect.x0 - r.rect.x1) < kEps || std::fabs(q.rect.x1 - r.rect.x0) < kEps) &&
+                                std::min(q.rect.z1, r.rect.z1) - std::max(q.rect.z0, r.rect.z0) > kEps;
+            const bool touchZ = (std::fabs(q.rect.z0 - r.rect.z1) < kEps || std::fabs(q.rect.z1 - r.rect.z0) < kEps) &&
+                                std::min(q.rect.x1, r.rect.x1) - std::max(q.rect.x0, r.rect.x0) > kEps;
+            if (touchX || touchZ) neighbours.push_back(RoomPath(q));
+        }
+        return {{"type", "VisibilityRoom"},
+                {"center", Vec((r.rect.x0 + r.rect.x1) / 2, (y0 + y1) / 2, (r.rect.z0 + r.rect.z1) / 2)},
+                {"size", Vec(r.rect.x1 - r.rect.x0 + 2 * t, y1 - y0, r.rect.z1 - r.rect.z0 + 2 * t)},
+                {"portals", portals},
+                {"neighbours", neighbours}};
+    }
+
     BuildResult Emit() {
         _result.sceneName = _name;
         _result.files.push_back({"scenes/" + _name + ".json", ""});
@@ -882,7 +945,10 @@ private:
             for (const Room& r : _rooms) {
                 if (r.floor != static_cast<int>(fi)) continue;
                 for (auto& o : _placed[r.name]) _parts[r.name].children.push_back(o);
-                floor["children"].push_back(PartObject(r.name));
+                ojson room = PartObject(r.name);
+                if (!room.contains("components")) room["components"] = ojson::array();
+                room["components"].push_back(VisibilityOf(r));
+                floor["children"].push_back(room);
             }
             for (const Stairs& s : _stairs)
                 if (s.from == static_cast<int>(fi)) floor["children"].push_back(PartObject(s.name));

@@ -284,14 +284,23 @@ uint8_t Byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0
 
 }  // namespace
 
-Picture Render(const std::string& recipeText, const std::string& label) {
-    json r;
+json ParseRecipe(const std::string& recipeText, const std::string& label) {
     try {
-        r = JsonReader::Parse(recipeText, label);
+        return JsonReader::Parse(recipeText, label);
     } catch (const JsonError& e) {
         if (e.line() == 0) throw RecipeError(label + ": " + e.reason());
         throw RecipeError(label + ":" + std::to_string(e.line()) + ": not valid JSON: " + e.reason());
     }
+}
+
+std::string ReadRecipe(const std::filesystem::path& recipe) {
+    std::ifstream in(recipe, std::ios::binary);
+    if (!in) throw RecipeError(recipe.string() + ": cannot open");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Picture Render(const std::string& recipeText, const std::string& label, int pixels) {
+    const json r = ParseRecipe(recipeText, label);
     try {
         if (!r.is_object()) throw RecipeError("recipe: a recipe is one object");
         CheckKeys(r, {"size", "view", "background", "shapes", "comment"}, "recipe");
@@ -302,7 +311,10 @@ Picture Render(const std::string& recipeText, const std::string& label) {
         if (size < kMinSize || size > kMaxSize)
             throw RecipeError("recipe.size: " + std::to_string(size) + " is outside " + std::to_string(kMinSize) + ".." + std::to_string(kMaxSize));
         const double view = Length(r, "view", static_cast<double>(size), 1e-9, "recipe");
-        const double scale = static_cast<double>(size) / view;
+        if (pixels != 0 && (pixels < kMinSize || pixels > kMaxSize))
+            throw RecipeError("size " + std::to_string(pixels) + " is outside " + std::to_string(kMinSize) + ".." + std::to_string(kMaxSize));
+        const int n = pixels != 0 ? pixels : static_cast<int>(size);
+        const double scale = static_cast<double>(n) / view;
 
         auto shapes = r.find("shapes");
         if (shapes == r.end() || !shapes->is_array() || shapes->empty())
@@ -319,7 +331,6 @@ Picture Render(const std::string& recipeText, const std::string& label) {
             Rgba c = Colour(*bg, "recipe.background");
             background = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
         }
-        const int n = static_cast<int>(size);
         std::vector<Rgba> canvas(static_cast<size_t>(n) * static_cast<size_t>(n), background);
         for (const Shape& s : list) Draw(s, scale, n, canvas);
 
@@ -336,11 +347,13 @@ Picture Render(const std::string& recipeText, const std::string& label) {
     }
 }
 
-Picture RenderFile(const std::filesystem::path& recipe) {
-    std::ifstream in(recipe, std::ios::binary);
-    if (!in) throw RecipeError(recipe.string() + ": cannot open");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Render(text, recipe.string());
+Picture RenderFile(const std::filesystem::path& recipe, int pixels) {
+    return Render(ReadRecipe(recipe), recipe.string(), pixels);
+}
+
+std::array<double, 4> ParseColour(const json& v, const std::string& where) {
+    const Rgba c = Colour(v, where);
+    return {c.r, c.g, c.b, c.a};
 }
 
 std::vector<uint8_t> EncodePng(const Picture& p) {

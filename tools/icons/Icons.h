@@ -24,11 +24,14 @@
 // Limits: size kMinSize..kMaxSize, at most kMaxShapes shapes and kMaxPoints polygon and line points in all,
 // coordinates and lengths within ±kMaxCoordinate view units. A recipe past one, an unknown field
 // or a wrong type fails naming the recipe and the field.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace exposure::icons {
 
@@ -50,11 +53,20 @@ struct Picture {
     std::vector<uint8_t> rgba;  // straight (not premultiplied) alpha, rows top to bottom
 };
 
-// Throws RecipeError "label: field: reason" (and the line for bad JSON).
-Picture Render(const std::string& recipeText, const std::string& label);
+// Throws RecipeError "label: field: reason" (and the line for bad JSON). A `pixels` other than
+// 0 renders the recipe at that size instead of its own (the view, and so the drawing, stays the
+// same), so that one recipe gives every size a desktop icon theme wants.
+Picture Render(const std::string& recipeText, const std::string& label, int pixels = 0);
 // Reads the recipe file and renders it, labelled with the file's path.
-Picture RenderFile(const std::filesystem::path& recipe);
+Picture RenderFile(const std::filesystem::path& recipe, int pixels = 0);
 std::vector<uint8_t> EncodePng(const Picture& p);
+// A recipe's JSON, or RecipeError "label: reason" ("label:line: not valid JSON: ..." when it is
+// not JSON); and a recipe file's text, or RecipeError "path: cannot open".
+nlohmann::json ParseRecipe(const std::string& recipeText, const std::string& label);
+std::string ReadRecipe(const std::filesystem::path& recipe);
+// A recipe colour ("#rrggbb", "#rrggbbaa" or [r, g, b(, a)] in 0..1) as r, g, b, a; throws
+// RecipeError "where: reason". Other content painters read their colours the same way.
+std::array<double, 4> ParseColour(const nlohmann::json& v, const std::string& where);
 // Writes through a temporary file renamed into place, so a build never leaves half a PNG.
 void WriteFile(const std::filesystem::path& out, const std::vector<uint8_t>& bytes);
 
