@@ -41,6 +41,7 @@ void MusicBox::Reflect(TypeBuilder<MusicBox>& t) {
         .Field("particle", &MusicBox::particle)
         .Field("isPlay", &MusicBox::isPlay)
         .Field("duration", &MusicBox::duration)
+        .Field("playOnStart", &MusicBox::playOnStart)
         .Field("Range", &MusicBox::Range)
         .Field("searchLayer", &MusicBox::searchLayer)
         .Field("PlayerRange", &MusicBox::PlayerRange)
@@ -56,6 +57,7 @@ void MusicBox::Start() {
     InteractionObjects::Start();
     RequireReferences(this, {{"go_cover", go_cover}, {"go_deco", go_deco}, {"go_hadle", go_hadle},
                              {"fx_explosion", fx_explosion}, {"go_root", go_root}});
+    if (playOnStart) Func();
 }
 
 IMusicBox* MusicBox::imusicBox() const { return dynamic_cast<IMusicBox*>(_target.get()); }
