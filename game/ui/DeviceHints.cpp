@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "core/LocalLanguageSetting.h"
 #include "engine/input/InputSystem.h"
+#include "engine/platform/Localization.h"
 #include "engine/scene/World.h"
 #include "engine/ui/FocusNavigation.h"
+#include "engine/ui/Text.h"
 
 using namespace exposure;
 
@@ -87,4 +90,33 @@ std::string BackBadge() { return "[ " + Show(OnGamepad() ? "Gamepad/ButtonEast" 
 
 std::string NoBadge() { return OnGamepad() ? "[ × ]" : "[ X ]"; }
 
+std::string LocalText(std::string_view table, std::string_view key, std::string_view action) {
+    Localization& loc = Localization::Get();
+    const std::string padKey = std::string(key) + "_Pad";
+    if (!OnGamepad() || !loc.GetTableEntry(table, padKey))
+        return LocalLanguageSetting::Instance().GetLocalText(std::string(table), std::string(key));  // phones have their own wording
+    std::string text = loc.GetLocalizedString(table, padKey);
+    if (const size_t at = text.find("{0}"); at != std::string::npos && !action.empty()) text.replace(at, 3, Badge(action));
+    return text;
+}
+
 }  // namespace DeviceHints
+
+EXPOSURE_REGISTER(DeviceHintText)
+
+void DeviceHintText::Reflect(TypeBuilder<DeviceHintText>& t) {
+    t.Field("table", &DeviceHintText::table).Field("key", &DeviceHintText::key).Field("padKey", &DeviceHintText::padKey);
+}
+
+void DeviceHintText::OnEnable() { Show(); }
+
+void DeviceHintText::Update() {
+    if (_generation != DeviceHints::Generation() || _locale != Localization::Get().selectedLocaleIndex()) Show();
+}
+
+void DeviceHintText::Show() {
+    _generation = DeviceHints::Generation();
+    _locale = Localization::Get().selectedLocaleIndex();
+    const std::string& entry = DeviceHints::OnGamepad() && !padKey.empty() ? padKey : key;
+    if (Text* text = GetComponent<Text>()) text->SetText(Localization::Get().GetLocalizedString(table, entry));
+}

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/scene/Engine.h"
+#include "engine/scene/Reflection.h"
+
 namespace DeviceHints {
 
 bool OnGamepad();
@@ -19,5 +22,25 @@ std::string BackBadge();
 std::string NoBadge();
 // Bumps whenever the device changes, so a text shown for long can refresh.
 unsigned Generation();
+// The entry `key` of `table`; on a gamepad its "<key>_Pad" entry where the table has one, with
+// "{0}" standing for the badge of `action` there.
+std::string LocalText(std::string_view table, std::string_view key, std::string_view action = {});
 
 }  // namespace DeviceHints
+
+// A panel's line of key hints, with a text of its own for each device: the keyboard's entry,
+// or the gamepad's once a gamepad was used last. It follows device and language changes.
+class DeviceHintText : public exposure::Behaviour {
+public:
+    static void Reflect(exposure::TypeBuilder<DeviceHintText>& t);
+    std::string table = "Tip";
+    std::string key;     // the keyboard and mouse
+    std::string padKey;  // a gamepad; the keyboard's entry when empty
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    void Show();
+    unsigned _generation = 0;
+    int _locale = -1;
+};

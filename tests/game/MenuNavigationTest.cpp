@@ -5,6 +5,7 @@
 
 #include "PlayerFixture.h"
 #include "core/DataSet.h"
+#include "engine/platform/Localization.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/FocusNavigation.h"
 #include "engine/ui/Slider.h"
@@ -13,6 +14,7 @@
 #include "player/VideoType.h"
 #include "scenes/TitleButtons.h"
 #include "settings/InGameSetting.h"
+#include "ui/DeviceHints.h"
 #include "ui/Semi_StaticUI.h"
 #include "ui/ShowItemDescription.h"
 #include "tests/support/MenuHands.h"
@@ -233,5 +235,28 @@ TEST(DeviceHintTexts, InteractionHintsNameTheKeyOrTheButtonOfTheDeviceUsedLast) 
             a->SetInteractionUI(Vector3::zero(), c.expand, c.type);
             EXPECT_EQ(a->Text_Interaction->text, pad ? c.gamepad : c.keyboard);
         }
+    }
+}
+
+// Tips worded for the keyboard and mouse have a gamepad wording that names the action's button.
+TEST(DeviceHintTexts, KeyboardWordedTipsNameTheGamepadsButton) {
+    InGame g;
+    struct Case {
+        const char* key;
+        const char* action;
+        const char* keyboard;
+        const char* gamepad;
+    };
+    const Case cases[] = {{"TapIsTip", "LeftMouse", "Click to continue.", "Press [ RT ] to continue."},
+                          {"Shift", "Shift", "Hold Shift to run. Running is loud.", "Hold [ LS ] to run. Running is loud."}};
+    for (bool pad : {false, true, false}) {
+        if (pad) g.hands.Pad(GamepadButton::ButtonNorth);
+        else g.hands.Key("W");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + (pad ? " gamepad" : " keyboard"));
+            EXPECT_EQ(DeviceHints::LocalText("Tip", c.key, c.action), pad ? c.gamepad : c.keyboard);
+        }
+        // A tip without a gamepad wording stays as it is.
+        EXPECT_EQ(DeviceHints::LocalText("Tip", "Controls_ResetDone"), Localization::Get().GetLocalizedString("Tip", "Controls_ResetDone"));
     }
 }
