@@ -22,14 +22,14 @@ constexpr std::string_view kGamepad = "Gamepad/";
 struct Glyph {
     std::string_view control, name, color;  // colour empty: plain text
 };
-// The face buttons in the colours players know them by.
+// The face buttons in the colours players know them by; the names are the controls page's.
 constexpr Glyph kGlyphs[] = {
     {"ButtonSouth", "A", "#6cc04a"}, {"ButtonEast", "B", "#e0453a"},    {"ButtonWest", "X", "#3d8ee0"},
     {"ButtonNorth", "Y", "#f0c020"}, {"LeftShoulder", "LB", ""},         {"RightShoulder", "RB", ""},
-    {"LeftTrigger", "LT", ""},       {"RightTrigger", "RT", ""},         {"LeftStickPress", "LS", ""},
-    {"RightStickPress", "RS", ""},   {"Start", "Menu", ""},              {"Select", "View", ""},
-    {"DpadUp", "D-pad ↑", ""},       {"DpadDown", "D-pad ↓", ""},        {"DpadLeft", "D-pad ←", ""},
-    {"DpadRight", "D-pad →", ""},    {"LeftStick", "L-stick", ""},       {"RightStick", "R-stick", ""},
+    {"LeftTrigger", "LT", ""},       {"RightTrigger", "RT", ""},         {"LeftStickPress", "L3", ""},
+    {"RightStickPress", "R3", ""},   {"Start", "Start", ""},              {"Select", "Back", ""},
+    {"DpadUp", "D-pad up", ""},       {"DpadDown", "D-pad down", ""},        {"DpadLeft", "D-pad left", ""},
+    {"DpadRight", "D-pad right", ""},    {"LeftStick", "Left stick", ""},       {"RightStick", "Right stick", ""},
 };
 
 const Glyph* GlyphOf(std::string_view control) {

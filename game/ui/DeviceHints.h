@@ -12,7 +12,7 @@ namespace DeviceHints {
 
 bool OnGamepad();
 // The control of `action` on the current device: "E", "Click", "Esc"; on a gamepad "X", "RB",
-// "D-pad ←". Empty when the action has no binding on that device.
+// "D-pad left". Empty when the action has no binding on that device.
 std::string ControlName(std::string_view action);
 // "[ name ]", the gamepad's letters coloured; "[ ? ]" when the action is not bound there.
 std::string Badge(std::string_view action);

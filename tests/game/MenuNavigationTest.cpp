@@ -13,6 +13,7 @@
 #include "engine/ui/UISystem.h"
 #include "player/VideoType.h"
 #include "scenes/TitleButtons.h"
+#include "settings/ControlsPage.h"
 #include "settings/InGameSetting.h"
 #include "ui/DeviceHints.h"
 #include "ui/Semi_StaticUI.h"
@@ -248,7 +249,7 @@ TEST(DeviceHintTexts, KeyboardWordedTipsNameTheGamepadsButton) {
         const char* gamepad;
     };
     const Case cases[] = {{"TapIsTip", "LeftMouse", "Click to continue.", "Press [ RT ] to continue."},
-                          {"Shift", "Shift", "Hold Shift to run. Running is loud.", "Hold [ LS ] to run. Running is loud."}};
+                          {"Shift", "Shift", "Hold Shift to run. Running is loud.", "Hold [ L3 ] to run. Running is loud."}};
     for (bool pad : {false, true, false}) {
         if (pad) g.hands.Pad(GamepadButton::ButtonNorth);
         else g.hands.Key("W");
@@ -259,4 +260,23 @@ TEST(DeviceHintTexts, KeyboardWordedTipsNameTheGamepadsButton) {
         // A tip without a gamepad wording stays as it is.
         EXPECT_EQ(DeviceHints::LocalText("Tip", "Controls_ResetDone"), Localization::Get().GetLocalizedString("Tip", "Controls_ResetDone"));
     }
+}
+
+// A hint calls each gamepad control what the controls page calls it.
+TEST(DeviceHintTexts, GamepadNamesAreTheControlsPages) {
+    InGame g;
+    g.hands.Pad(GamepadButton::ButtonNorth);
+    auto firstPad = [](const InputAction& a) -> std::string {
+        for (const InputBinding& b : a.bindings)
+            for (const InputControl& c : b.controls)
+                if (c.path.starts_with("Gamepad/")) return c.path;
+        return {};
+    };
+    int named = 0;
+    for (const InputAction& a : g.input.PlayerMap()->actions)
+        if (const std::string path = firstPad(a); !path.empty()) {
+            EXPECT_EQ(DeviceHints::ControlName(a.name), ControlsPage::ControlName(path)) << a.name;
+            ++named;
+        }
+    EXPECT_GT(named, 10);
 }
