@@ -7,22 +7,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/platform/CrashHandler.h"
+#include "engine/platform/StoreFile.h"
 
 using namespace exposure;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 volatile bool g_deeper = true;  // never cleared; the compiler cannot know it
 
@@ -78,7 +73,8 @@ TEST(CrashHandlerFault, AFaultInTheProcessLeavesAReportAndAMarker) {
         for (const auto& e : fs::directory_iterator(data))
             if (e.path().filename().string().starts_with("crash-2")) reports.push_back(e.path());
         ASSERT_EQ(reports.size(), 1u);
-        const std::string report = ReadAll(reports[0]);
+        std::string report, reason;
+        ASSERT_EQ(ReadIfPresent(reports[0], 1 << 20, report, reason), FileRead::Read) << reason;
         EXPECT_NE(report.find(c.detail), std::string::npos) << report;
         EXPECT_NE(report.find("\nscene: FaultScene\n"), std::string::npos) << report;
         EXPECT_NE(report.find("\nbacktrace:\n  #0 "), std::string::npos) << report;
