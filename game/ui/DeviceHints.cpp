@@ -105,7 +105,7 @@ std::string LocalText(std::string_view table, std::string_view key, std::string_
 EXPOSURE_REGISTER(DeviceHintText)
 
 void DeviceHintText::Reflect(TypeBuilder<DeviceHintText>& t) {
-    t.Field("table", &DeviceHintText::table).Field("key", &DeviceHintText::key).Field("padKey", &DeviceHintText::padKey);
+    t.Field("table", &DeviceHintText::table).Field("key", &DeviceHintText::key);
 }
 
 void DeviceHintText::OnEnable() { Show(); }
@@ -117,6 +117,5 @@ void DeviceHintText::Update() {
 void DeviceHintText::Show() {
     _generation = DeviceHints::Generation();
     _locale = Localization::Get().selectedLocaleIndex();
-    const std::string& entry = DeviceHints::OnGamepad() && !padKey.empty() ? padKey : key;
-    if (Text* text = GetComponent<Text>()) text->SetText(Localization::Get().GetLocalizedString(table, entry));
+    if (Text* text = GetComponent<Text>()) text->SetText(DeviceHints::LocalText(table, key));
 }

@@ -28,14 +28,12 @@ std::string LocalText(std::string_view table, std::string_view key, std::string_
 
 }  // namespace DeviceHints
 
-// A panel's line of key hints, with a text of its own for each device: the keyboard's entry,
-// or the gamepad's once a gamepad was used last. It follows device and language changes.
+// A panel's line of key hints: LocalText of its entry, following device and language changes.
 class DeviceHintText : public exposure::Behaviour {
 public:
     static void Reflect(exposure::TypeBuilder<DeviceHintText>& t);
     std::string table = "Tip";
-    std::string key;     // the keyboard and mouse
-    std::string padKey;  // a gamepad; the keyboard's entry when empty
+    std::string key;
     void OnEnable() override;
     void Update() override;
 

@@ -12,6 +12,7 @@
 #include "core/LocalLanguageSetting.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Random.h"
+#include "engine/platform/Localization.h"
 #include "engine/ui/Text.h"
 #include "puzzles/ActiveRandomObjects.h"
 #include "ui/EnterPassword.h"
@@ -33,6 +34,13 @@ int Shown(const ActiveObjects& group) {
 Pair Code(const SafeBox* safe) { return {safe->safeBox->activeObjects[0].ActivatedNum, safe->safeBox->activeObjects[1].ActivatedNum}; }
 
 EnterPassword* Wheels() { return PuzzleHouse::PasswordPanel()->GetComponent<EnterPassword>(); }
+// The panel's line of key hints.
+Text* KeyHint(EnterPassword* wheels) {
+    for (Text* t : wheels->GetComponentsInChildren<Text>())
+        if (t->gameObject()->name() == "KeyHint") return t;
+    return nullptr;
+}
+
 // Uses the safe, which opens its entry panel.
 EnterPassword* Open(SafeBox* safe) {
     EXPECT_TRUE(safe->Func(""));
@@ -288,9 +296,7 @@ TEST(SafeEntryPanel, TheDpadAndEnterWorkItAndTheHintFollowsTheDevice) {
     SafeBox* safe = PuzzleHouse::Safe();
     EnterPassword* wheels = Open(safe);
     const Pair code = Code(safe);
-    Text* hint = nullptr;
-    for (Text* t : wheels->GetComponentsInChildren<Text>())
-        if (t->gameObject()->name() == "KeyHint") hint = t;
+    Text* hint = KeyHint(wheels);
     ASSERT_TRUE(hint);
     h.Press("W");
     h.Press("S");
@@ -316,4 +322,15 @@ TEST(SafeEntryPanel, TheDpadAndEnterWorkItAndTheHintFollowsTheDevice) {
     h.Press("Return");
     EXPECT_TRUE(safe->opened());
     EXPECT_FALSE(PuzzleHouse::PasswordPanel()->activeSelf());
+}
+
+// A phone has its own wording of the hint line: the wheels are tapped there.
+TEST(SafeEntryPanel, OnAPhoneTheHintNamesTheTouchButtons) {
+    TestWorld::Config phone;
+    phone.platform = "phone";
+    PuzzleHouse h(phone);
+    EnterPassword* wheels = Open(PuzzleHouse::Safe());
+    Text* hint = KeyHint(wheels);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text, Localization::Get().GetLocalizedString("Tip", "SafeKeyHint_Mobile"));
 }
