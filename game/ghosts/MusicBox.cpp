@@ -5,7 +5,6 @@
 #include "audio/AudioManager.h"
 #include "core/Calculator.h"
 #include "core/GameConfig.h"
-#include "core/LocalLanguageSetting.h"
 #include "core/RequiredReferences.h"
 #include "engine/audio/Audio.h"
 #include "engine/physics/Collider.h"
@@ -14,6 +13,7 @@
 #include "ghosts/IMusicBox.h"
 #include "ghosts/Soul.h"
 #include "player/PlayerEvent.h"
+#include "ui/DeviceHints.h"
 #include "ui/Semi_StaticUI.h"
 #include "ui/TopUI.h"
 #include "ui/UI.h"
@@ -74,7 +74,7 @@ bool MusicBox::GrabOn(Transform* parent) {
         ++ActivationCount;
         if (GameConfig::IsPc()) {
             if (CustomUI::TopUI* top = CustomUI::UI::topUI.get())
-                top->ShowNotice(LocalLanguageSetting::Instance().GetLocalText("Tip", "TapIsTip"), false, kHintSeconds);
+                top->ShowNotice(DeviceHints::LocalText("Tip", "TapIsTip", "LeftMouse"), false, kHintSeconds);
         } else if (CustomUI::Semi_StaticUI* layer = CustomUI::UI::semiStaticUI.get()) {
             layer->ShowVideo(VideoType::MUSICBOX);
         }

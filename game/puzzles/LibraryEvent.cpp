@@ -14,6 +14,7 @@
 #include "player/PlayerEvent.h"
 #include "scenes/SceneLoader.h"
 #include "ui/ActivityUI.h"
+#include "ui/DeviceHints.h"
 #include "ui/Fade.h"
 #include "ui/StaticUI.h"
 #include "ui/TopUI.h"
@@ -341,7 +342,8 @@ Sequence LibraryEvent::OpenBookShelfCroutine() {
     _opening = false;
     SetDontMove(false);
     CameraChange(kPlayerCamera);
-    ShowLine("Tip", "Shift", kShiftTipSeconds, false);
+    if (CustomUI::StaticUI* lines = CustomUI::UI::staticUI.get())
+        lines->EnterLine(DeviceHints::LocalText("Tip", "Shift", "Shift"), kShiftTipSeconds, false);
     ShowLine("Story", "LibraryClear", kClearLineSeconds);
     co_await WaitForSeconds(kAfterCameraSeconds);  // game time
 
