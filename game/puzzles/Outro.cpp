@@ -65,6 +65,8 @@ void ShowStoryLine(const char* key, float seconds) {
 }
 
 float Volume() { return DataSet::Instance().SettingValue.Volume; }
+
+bool CanPlay(const Ref<Animator>& animator) { return animator && animator->controller && animator->isActiveAndEnabled(); }
 }  // namespace
 
 void Outro::Reflect(TypeBuilder<Outro>& t) {
@@ -149,14 +151,20 @@ bool Outro::SetLost(const char* what) const {
     return true;
 }
 
-Sequence Outro::PlayStep(Ref<Animator> animator, const char* trigger, const char* line) {
+Sequence Outro::PlayStep(Ref<Animator> animator, const char* trigger, const char* line, std::function<void()> started) {
     if (!animator) co_return;
     animator->Rebind();
     animator->SetTrigger(trigger);
     Log::Info("{0}", line);
+    if (started) started();
     // Game time: the animator advances with the game clock.
-    co_await WaitUntil([animator] { return !animator || animator->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f; });
-    if (animator) _steps.emplace_back(trigger);
+    co_await WaitUntil([animator] { return !CanPlay(animator) || animator->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f; });
+    if (!animator) co_return;
+    if (!CanPlay(animator)) {
+        Log::Warning("{0}: the outro's animator cannot play {1}; the closing scene goes on without it", ObjectPath(animator.get()), trigger);
+        co_return;
+    }
+    _steps.emplace_back(trigger);
 }
 
 Sequence Outro::OutroCoutine(std::function<void()> endAction) {
@@ -201,14 +209,10 @@ Sequence Outro::OutroCoutine(std::function<void()> endAction) {
         lost = !animator_Door && SetLost("the outro door");
     }
     if (!lost) {
-        Ref<Animator> door = animator_Door;
-        door->Rebind();
-        door->SetTrigger("Close");
-        Log::Info("Ending : Close Door");
-        if (source && CloseDoor) source->PlayOneShot(CloseDoor, Volume() * kDoorVolume);
-        co_await WaitUntil([door] { return !door || door->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f; });
+        co_await PlayStep(animator_Door, "Close", "Ending : Close Door", [this] {
+            if (source && CloseDoor) source->PlayOneShot(CloseDoor, Volume() * kDoorVolume);
+        });
         lost = !animator_Door && SetLost("the outro door");
-        if (!lost) _steps.emplace_back("Close");
     }
     if (!lost) {
         if (animator_Ghost) animator_Ghost->SetEnabled(false);

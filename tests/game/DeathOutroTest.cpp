@@ -220,6 +220,36 @@ TEST(Outro, TheLastAscensionPlaysTheStepsInOrderAndHandsThePlayerBack) {
     EXPECT_LT((Camera::main()->transform()->position() - h.player->GetPosition()).magnitude(), 2.0f);
 }
 
+TEST(Outro, AnAnimatorThatCannotPlayDoesNotKeepThePlayerInTheClosingScene) {
+    // Without its controller, or switched off, the animator never plays a step through.
+    struct Case {
+        const char* what;
+        void (*spoil)(Outro&);
+    };
+    const Case cases[] = {
+        {"ghost without controller", [](Outro& o) { o.animator_Ghost->controller = nullptr; }},
+        {"door without controller", [](Outro& o) { o.animator_Door->controller = nullptr; }},
+        {"ghost switched off", [](Outro& o) { o.animator_Ghost->SetEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutroHouse h;
+        Outro* outro = FindObjectOfType<Outro>(true);
+        ASSERT_TRUE(outro);
+        c.spoil(*outro);
+        h.gm->GameEnd();
+        h.tw.StepSeconds(25.0f);
+        EXPECT_FALSE(h.gm->DontMove);
+        EXPECT_FALSE(h.player->isDead);
+        ASSERT_FALSE(outro->steps().empty());
+        EXPECT_EQ(outro->steps().back(), "Epilogue");
+        bool warned = false;
+        for (const LogEntry& e : h.tw.log().entries())
+            warned = warned || e.text.find("cannot play") != std::string::npos;
+        EXPECT_TRUE(warned);
+    }
+}
+
 TEST(Outro, EpilogueLinesSpeakOnceAndOnlyForThePlayer) {
     OutroHouse h;
     h.gm->GameEnd();
