@@ -194,6 +194,20 @@ TEST(DeathScene, AStageDestroyedMidSceneEndsItAndStillHandsOver) {
     EXPECT_TRUE(h.scene->endDeadScene);
 }
 
+TEST(DeathScene, AHolderSwitchedOffStillHandsTheDeathOverToTheRespawn) {
+    for (bool white : {true, false}) {
+        SCOPED_TRACE(white ? "ghost" : "black ghost");
+        OutroHouse h;
+        h.scene->gameObject()->SetActive(false);
+        h.player->PlayerDeadSecene(white);
+        EXPECT_TRUE(h.scene->endDeadScene);
+        h.tw.StepSeconds(12.0f);
+        EXPECT_FALSE(h.player->isDead) << "respawned";
+        EXPECT_EQ(h.gm->RemainChance(), 2);
+        EXPECT_GT(h.gm->virtualCamera[0]->priority, h.gm->virtualCamera[1]->priority);
+    }
+}
+
 TEST(Outro, TheLastAscensionPlaysTheStepsInOrderAndHandsThePlayerBack) {
     OutroHouse h;
     Outro* outro = FindObjectOfType<Outro>(true);
