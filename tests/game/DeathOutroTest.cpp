@@ -116,7 +116,10 @@ TEST(DeathScene, TheGhostsApproachTakesFortyOneStepsAndEndsAtTheEndPoint) {
     s->PaintWhite(nullptr);
     bool closeUp = false;
     float atEnd = 1e9f;
+    float closeUpAt = -1.0f, screamAt = -1.0f;
     for (int frame = 0; frame < 600 && !s->endDeadScene; ++frame) {
+        if (closeUpAt < 0.0f && s->Part2->activeSelf()) closeUpAt = Time::time;
+        if (screamAt < 0.0f && s->Head->localScale().x > 1.0f) screamAt = Time::time;
         if (!closeUp && s->Part1->activeSelf()) {
             const Vector3 p = s->Part1->transform()->position();
             if ((p - last).magnitude() > 1e-5f) {
@@ -133,6 +136,8 @@ TEST(DeathScene, TheGhostsApproachTakesFortyOneStepsAndEndsAtTheEndPoint) {
     EXPECT_EQ(steps + 1, 41);
     EXPECT_LT(atEnd, 1e-3f);
     EXPECT_TRUE(closeUp);
+    // The close-up holds for about 1.5 s before the face swells.
+    EXPECT_NEAR(screamAt - closeUpAt, 1.5f, 0.1f);
     EXPECT_NEAR(s->Head->localScale().x, s->paintHeadScale, s->paintHeadScale * 0.1f);
     EXPECT_FALSE(s->Part1->activeSelf());
     EXPECT_FALSE(s->Part2->activeSelf());
@@ -282,10 +287,13 @@ TEST(Outro, EpilogueLinesSpeakOnceAndOnlyForThePlayer) {
         if (c->CompareTag("PlayerCollision")) body = c;
     ASSERT_TRUE(body);
     line->OnTriggerEnter(body);
-    line->OnTriggerEnter(body);
     EXPECT_TRUE(line->fired);
     EXPECT_TRUE(line->m_light->activeSelf());
     EXPECT_FALSE(line->GetComponent<BoxCollider>()->enabled());
+    // A second walk-in neither lights the lamp again nor speaks.
+    line->m_light->SetActive(false);
+    line->OnTriggerEnter(body);
+    EXPECT_FALSE(line->m_light->activeSelf());
     const std::string text = LocalLanguageSetting::Instance().GetLocalText("Main", line->txt_line);
     EXPECT_NE(text, line->txt_line);
 }
