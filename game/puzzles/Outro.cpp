@@ -139,7 +139,13 @@ void Outro::OutroStart(std::function<void()> endAction) {
         cs_EndingDance->gameObject()->SetActive(true);
         cs_EndingDance->Init();
     }
-    StartCoroutine(OutroCoutine(std::move(endAction)));
+    std::function<void()> handBack = endAction;
+    if (!StartCoroutine(OutroCoutine(std::move(endAction)))) {
+        // Switched off with its set (a parent hidden): the game is won all the same, so the
+        // player gets the house back rather than staying still for good.
+        Log::Warning("{0}: the closing scene cannot play here; the player is handed back", ObjectPath(this));
+        HandBack(handBack);
+    }
 }
 
 void Outro::ShowParticle(size_t i, bool active) {

@@ -269,6 +269,18 @@ TEST(Outro, AnAnimatorThatCannotPlayDoesNotKeepThePlayerInTheClosingScene) {
     }
 }
 
+TEST(Outro, AnOutroWhoseSetIsHiddenStillHandsThePlayerBack) {
+    OutroHouse h;
+    Outro* outro = FindObjectOfType<Outro>(true);
+    ASSERT_TRUE(outro && outro->transform()->parent());
+    outro->transform()->parent()->gameObject()->SetActive(false);
+    h.gm->GameEnd();
+    h.tw.StepSeconds(1.0f);
+    EXPECT_FALSE(h.gm->DontMove);
+    EXPECT_FALSE(h.player->isDead);
+    EXPECT_EQ(outro->steps(), std::vector<std::string>{"Epilogue"});
+}
+
 TEST(Outro, EpilogueLinesSpeakOnceAndOnlyForThePlayer) {
     OutroHouse h;
     h.gm->GameEnd();
