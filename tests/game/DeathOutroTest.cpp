@@ -173,18 +173,21 @@ TEST(DeathScene, PhonesHideTheTouchControlsForTheSceneAndPcNeverTouchesThem) {
     for (const char* platform : {"desktop", "phone"}) {
         SCOPED_TRACE(platform);
         OutroHouse h(platform);
+        const bool pc = std::string(platform) == "desktop";
         MobileControllerUI* touch = CustomUI::UI::mobileControllerUI.get();
-        if (!touch) {
-            EXPECT_STREQ(platform, "desktop");
-            continue;
-        }
-        const bool before = touch->gameObject()->activeSelf();
+        // The PC has no touch controls at all; the scene must play through without them.
+        ASSERT_EQ(touch == nullptr, pc);
         h.scene->PaintWhite(nullptr);
         h.tw.Step();
-        EXPECT_EQ(touch->gameObject()->activeSelf(), std::string(platform) == "desktop" ? before : false);
+        if (touch) {
+            EXPECT_FALSE(touch->gameObject()->activeSelf());
+        }
         h.tw.StepSeconds(5.0f);
         EXPECT_TRUE(h.scene->endDeadScene);
-        EXPECT_EQ(touch->gameObject()->activeSelf(), std::string(platform) == "desktop" ? before : true);
+        if (touch) {
+            EXPECT_TRUE(touch->gameObject()->activeSelf());
+        }
+        EXPECT_EQ(CustomUI::UI::mobileControllerUI.get() == nullptr, pc);
     }
 }
 
