@@ -111,12 +111,21 @@ void DeadScene::Init() {
 
 void DeadScene::PaintWhite(std::function<void()> EndAction) {
     Record("ghost");
-    StartCoroutine(PaintCroutine(std::move(EndAction)));
+    std::function<void()> handOver = EndAction;
+    if (!StartCoroutine(PaintCroutine(std::move(EndAction)))) Skip(handOver, true);
 }
 
 void DeadScene::PaintBlack(std::function<void()> EndAction) {
     Record("black ghost");
-    StartCoroutine(PaintCroutineBlack(std::move(EndAction)));
+    std::function<void()> handOver = EndAction;
+    if (!StartCoroutine(PaintCroutineBlack(std::move(EndAction)))) Skip(handOver, false);
+}
+
+void DeadScene::Skip(const std::function<void()>& EndAction, bool white) {
+    // A holder switched off cannot play its scene; the caller's respawn or title load must still
+    // happen, or the player stays on the death camera for good.
+    Log::Warning("{0}: the death scene cannot play here; it ends at once", ObjectPath(this));
+    Finish(EndAction, white);
 }
 
 void DeadScene::Record(const char* variant) {

@@ -76,6 +76,7 @@ private:
     exposure::Sequence PaintCroutineBlack(std::function<void()> EndAction);
     void Begin();
     void Finish(const std::function<void()>& EndAction, bool hideWhiteFigures);
+    void Skip(const std::function<void()>& EndAction, bool white);
     void PlaceApproach(float remaining);
     void ShakeRoll();
     bool WhiteStaged() const;

@@ -65,6 +65,8 @@ void ShowStoryLine(const char* key, float seconds) {
 }
 
 float Volume() { return DataSet::Instance().SettingValue.Volume; }
+
+bool CanPlay(const Ref<Animator>& animator) { return animator && animator->controller && animator->isActiveAndEnabled(); }
 }  // namespace
 
 void Outro::Reflect(TypeBuilder<Outro>& t) {
@@ -137,7 +139,13 @@ void Outro::OutroStart(std::function<void()> endAction) {
         cs_EndingDance->gameObject()->SetActive(true);
         cs_EndingDance->Init();
     }
-    StartCoroutine(OutroCoutine(std::move(endAction)));
+    std::function<void()> handBack = endAction;
+    if (!StartCoroutine(OutroCoutine(std::move(endAction)))) {
+        // Switched off with its set (a parent hidden): the game is won all the same, so the
+        // player gets the house back rather than staying still for good.
+        Log::Warning("{0}: the closing scene cannot play here; the player is handed back", ObjectPath(this));
+        HandBack(handBack);
+    }
 }
 
 void Outro::ShowParticle(size_t i, bool active) {
@@ -149,14 +157,20 @@ bool Outro::SetLost(const char* what) const {
     return true;
 }
 
-Sequence Outro::PlayStep(Ref<Animator> animator, const char* trigger, const char* line) {
+Sequence Outro::PlayStep(Ref<Animator> animator, const char* trigger, const char* line, std::function<void()> started) {
     if (!animator) co_return;
     animator->Rebind();
     animator->SetTrigger(trigger);
     Log::Info("{0}", line);
+    if (started) started();
     // Game time: the animator advances with the game clock.
-    co_await WaitUntil([animator] { return !animator || animator->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f; });
-    if (animator) _steps.emplace_back(trigger);
+    co_await WaitUntil([animator] { return !CanPlay(animator) || animator->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f; });
+    if (!animator) co_return;
+    if (!CanPlay(animator)) {
+        Log::Warning("{0}: the outro's animator cannot play {1}; the closing scene goes on without it", ObjectPath(animator.get()), trigger);
+        co_return;
+    }
+    _steps.emplace_back(trigger);
 }
 
 Sequence Outro::OutroCoutine(std::function<void()> endAction) {
@@ -201,14 +215,10 @@ Sequence Outro::OutroCoutine(std::function<void()> endAction) {
         lost = !animator_Door && SetLost("the outro door");
     }
     if (!lost) {
-        Ref<Animator> door = animator_Door;
-        door->Rebind();
-        door->SetTrigger("Close");
-        Log::Info("Ending : Close Door");
-        if (source && CloseDoor) source->PlayOneShot(CloseDoor, Volume() * kDoorVolume);
-        co_await WaitUntil([door] { return !door || door->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f; });
+        co_await PlayStep(animator_Door, "Close", "Ending : Close Door", [this] {
+            if (source && CloseDoor) source->PlayOneShot(CloseDoor, Volume() * kDoorVolume);
+        });
         lost = !animator_Door && SetLost("the outro door");
-        if (!lost) _steps.emplace_back("Close");
     }
     if (!lost) {
         if (animator_Ghost) animator_Ghost->SetEnabled(false);

@@ -52,9 +52,11 @@ public:
 
 private:
     exposure::Sequence ShakingCroutine(float n);
-    // Rebinds `animator`, sets `trigger`, logs `line` and waits (game time) until the state it
-    // enters has played through, or the animator is gone.
-    exposure::Sequence PlayStep(exposure::Ref<exposure::Animator> animator, const char* trigger, const char* line);
+    // Rebinds `animator`, sets `trigger`, logs `line`, runs `started` and waits (game time) until
+    // the state it enters has played through. An animator that is gone or cannot play (no
+    // controller, switched off) ends the wait, so the player is always handed back.
+    exposure::Sequence PlayStep(exposure::Ref<exposure::Animator> animator, const char* trigger, const char* line,
+                                std::function<void()> started = nullptr);
     bool SetLost(const char* what) const;
     void HandBack(const std::function<void()>& endAction);
     void ShowParticle(size_t i, bool active);

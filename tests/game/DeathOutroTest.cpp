@@ -116,7 +116,10 @@ TEST(DeathScene, TheGhostsApproachTakesFortyOneStepsAndEndsAtTheEndPoint) {
     s->PaintWhite(nullptr);
     bool closeUp = false;
     float atEnd = 1e9f;
+    float closeUpAt = -1.0f, screamAt = -1.0f;
     for (int frame = 0; frame < 600 && !s->endDeadScene; ++frame) {
+        if (closeUpAt < 0.0f && s->Part2->activeSelf()) closeUpAt = Time::time;
+        if (screamAt < 0.0f && s->Head->localScale().x > 1.0f) screamAt = Time::time;
         if (!closeUp && s->Part1->activeSelf()) {
             const Vector3 p = s->Part1->transform()->position();
             if ((p - last).magnitude() > 1e-5f) {
@@ -133,6 +136,8 @@ TEST(DeathScene, TheGhostsApproachTakesFortyOneStepsAndEndsAtTheEndPoint) {
     EXPECT_EQ(steps + 1, 41);
     EXPECT_LT(atEnd, 1e-3f);
     EXPECT_TRUE(closeUp);
+    // The close-up holds for about 1.5 s before the face swells.
+    EXPECT_NEAR(screamAt - closeUpAt, 1.5f, 0.1f);
     EXPECT_NEAR(s->Head->localScale().x, s->paintHeadScale, s->paintHeadScale * 0.1f);
     EXPECT_FALSE(s->Part1->activeSelf());
     EXPECT_FALSE(s->Part2->activeSelf());
@@ -168,18 +173,21 @@ TEST(DeathScene, PhonesHideTheTouchControlsForTheSceneAndPcNeverTouchesThem) {
     for (const char* platform : {"desktop", "phone"}) {
         SCOPED_TRACE(platform);
         OutroHouse h(platform);
+        const bool pc = std::string(platform) == "desktop";
         MobileControllerUI* touch = CustomUI::UI::mobileControllerUI.get();
-        if (!touch) {
-            EXPECT_STREQ(platform, "desktop");
-            continue;
-        }
-        const bool before = touch->gameObject()->activeSelf();
+        // The PC has no touch controls at all; the scene must play through without them.
+        ASSERT_EQ(touch == nullptr, pc);
         h.scene->PaintWhite(nullptr);
         h.tw.Step();
-        EXPECT_EQ(touch->gameObject()->activeSelf(), std::string(platform) == "desktop" ? before : false);
+        if (touch) {
+            EXPECT_FALSE(touch->gameObject()->activeSelf());
+        }
         h.tw.StepSeconds(5.0f);
         EXPECT_TRUE(h.scene->endDeadScene);
-        EXPECT_EQ(touch->gameObject()->activeSelf(), std::string(platform) == "desktop" ? before : true);
+        if (touch) {
+            EXPECT_TRUE(touch->gameObject()->activeSelf());
+        }
+        EXPECT_EQ(CustomUI::UI::mobileControllerUI.get() == nullptr, pc);
     }
 }
 
@@ -192,6 +200,20 @@ TEST(DeathScene, AStageDestroyedMidSceneEndsItAndStillHandsOver) {
     h.tw.StepSeconds(1.0f);
     EXPECT_TRUE(handed);
     EXPECT_TRUE(h.scene->endDeadScene);
+}
+
+TEST(DeathScene, AHolderSwitchedOffStillHandsTheDeathOverToTheRespawn) {
+    for (bool white : {true, false}) {
+        SCOPED_TRACE(white ? "ghost" : "black ghost");
+        OutroHouse h;
+        h.scene->gameObject()->SetActive(false);
+        h.player->PlayerDeadSecene(white);
+        EXPECT_TRUE(h.scene->endDeadScene);
+        h.tw.StepSeconds(12.0f);
+        EXPECT_FALSE(h.player->isDead) << "respawned";
+        EXPECT_EQ(h.gm->RemainChance(), 2);
+        EXPECT_GT(h.gm->virtualCamera[0]->priority, h.gm->virtualCamera[1]->priority);
+    }
 }
 
 TEST(Outro, TheLastAscensionPlaysTheStepsInOrderAndHandsThePlayerBack) {
@@ -220,6 +242,48 @@ TEST(Outro, TheLastAscensionPlaysTheStepsInOrderAndHandsThePlayerBack) {
     EXPECT_LT((Camera::main()->transform()->position() - h.player->GetPosition()).magnitude(), 2.0f);
 }
 
+TEST(Outro, AnAnimatorThatCannotPlayDoesNotKeepThePlayerInTheClosingScene) {
+    // Without its controller, or switched off, the animator never plays a step through.
+    struct Case {
+        const char* what;
+        void (*spoil)(Outro&);
+    };
+    const Case cases[] = {
+        {"ghost without controller", [](Outro& o) { o.animator_Ghost->controller = nullptr; }},
+        {"door without controller", [](Outro& o) { o.animator_Door->controller = nullptr; }},
+        {"ghost switched off", [](Outro& o) { o.animator_Ghost->SetEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutroHouse h;
+        Outro* outro = FindObjectOfType<Outro>(true);
+        ASSERT_TRUE(outro);
+        c.spoil(*outro);
+        h.gm->GameEnd();
+        h.tw.StepSeconds(25.0f);
+        EXPECT_FALSE(h.gm->DontMove);
+        EXPECT_FALSE(h.player->isDead);
+        ASSERT_FALSE(outro->steps().empty());
+        EXPECT_EQ(outro->steps().back(), "Epilogue");
+        bool warned = false;
+        for (const LogEntry& e : h.tw.log().entries())
+            warned = warned || e.text.find("cannot play") != std::string::npos;
+        EXPECT_TRUE(warned);
+    }
+}
+
+TEST(Outro, AnOutroWhoseSetIsHiddenStillHandsThePlayerBack) {
+    OutroHouse h;
+    Outro* outro = FindObjectOfType<Outro>(true);
+    ASSERT_TRUE(outro && outro->transform()->parent());
+    outro->transform()->parent()->gameObject()->SetActive(false);
+    h.gm->GameEnd();
+    h.tw.StepSeconds(1.0f);
+    EXPECT_FALSE(h.gm->DontMove);
+    EXPECT_FALSE(h.player->isDead);
+    EXPECT_EQ(outro->steps(), std::vector<std::string>{"Epilogue"});
+}
+
 TEST(Outro, EpilogueLinesSpeakOnceAndOnlyForThePlayer) {
     OutroHouse h;
     h.gm->GameEnd();
@@ -238,10 +302,13 @@ TEST(Outro, EpilogueLinesSpeakOnceAndOnlyForThePlayer) {
         if (c->CompareTag("PlayerCollision")) body = c;
     ASSERT_TRUE(body);
     line->OnTriggerEnter(body);
-    line->OnTriggerEnter(body);
     EXPECT_TRUE(line->fired);
     EXPECT_TRUE(line->m_light->activeSelf());
     EXPECT_FALSE(line->GetComponent<BoxCollider>()->enabled());
+    // A second walk-in neither lights the lamp again nor speaks.
+    line->m_light->SetActive(false);
+    line->OnTriggerEnter(body);
+    EXPECT_FALSE(line->m_light->activeSelf());
     const std::string text = LocalLanguageSetting::Instance().GetLocalText("Main", line->txt_line);
     EXPECT_NE(text, line->txt_line);
 }
