@@ -2,7 +2,10 @@
 // small scenes built in code with the flow, the HUD and a player state.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/DataSet.h"
 #include "core/LocalLanguageSetting.h"
@@ -346,4 +349,26 @@ TEST(Tutorial, SkippedDuringTheSynopsisItGoesAndTakesThePointerWithIt) {
     r.tw.Step();
     EXPECT_FALSE(tutorial);
     EXPECT_FALSE(Cursor::visible);
+}
+
+// A wake-up camera whose animator cannot play (nothing to play, or its object hidden) would
+// never reach the end of its clip: the player gets up at once instead of staying out of play.
+TEST(Tutorial, AWakeUpCameraThatCannotPlayLetsThePlayerUpAtOnce) {
+    const std::vector<std::pair<const char*, std::function<void(VirtualCamera*)>>> cases = {
+        {"no controller", [](VirtualCamera* cam) { cam->GetComponent<Animator>()->controller = nullptr; }},
+        {"camera hidden", [](VirtualCamera* cam) { cam->gameObject()->SetActive(false); }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        Room r;
+        Opening o(r, true);
+        spoil(o.camera);
+        r.gm->GameStart(true);
+        r.tw.StepSeconds(1.1f);
+        o.tutorial->SkipButton();
+        r.tw.Step(2);
+        EXPECT_TRUE(o.tutorial->awake());
+        EXPECT_FALSE(r.player->isDead);
+        EXPECT_TRUE(r.tw.log().Contains("Tutorial :: 기상 카메라의 애니메이터가 재생할 수 없어 바로 일어납니다."));
+    }
 }
