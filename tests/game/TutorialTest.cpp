@@ -372,3 +372,24 @@ TEST(Tutorial, AWakeUpCameraThatCannotPlayLetsThePlayerUpAtOnce) {
         EXPECT_TRUE(r.tw.log().Contains("Tutorial :: 기상 카메라의 애니메이터가 재생할 수 없어 바로 일어납니다."));
     }
 }
+
+// The door swings a quarter turn from wherever it faces, also across the 360° wrap.
+TEST(GoalDoor, TheDoorTurnsAQuarterForwardFromAnyFacing) {
+    for (float startYaw : {0.0f, 300.0f}) {
+        SCOPED_TRACE(startYaw);
+        Room r;
+        Goal g(r);
+        g.door->transform()->SetLocalEulerAngles(Vector3(0, startYaw, 0));
+        ASSERT_TRUE(g.candle->Func(std::string()));
+        ASSERT_TRUE(g.door->Func("TutorialBox"));
+        float last = 0.0f;
+        for (int frame = 0; frame < 80; ++frame) {
+            r.tw.Step();
+            const float opened = Mathf::Repeat(g.door->transform()->localEulerAngles().y - startYaw, 360.0f);
+            EXPECT_LE(opened, 90.5f) << "frame " << frame;
+            EXPECT_GE(opened, last - 0.01f) << "frame " << frame;  // never swings back
+            last = opened;
+        }
+        EXPECT_NEAR(last, 90.0f, 0.5f);
+    }
+}
