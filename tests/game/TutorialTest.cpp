@@ -393,3 +393,16 @@ TEST(GoalDoor, TheDoorTurnsAQuarterForwardFromAnyFacing) {
         EXPECT_NEAR(last, 90.0f, 0.5f);
     }
 }
+
+TEST(ItemBox, AnEntryWithoutItsCopyIsReportedAtLoad) {
+    Room r;
+    GameObject* go = r.tw.Create("ItemBox");
+    go->AddComponent<Rigidbody>();
+    auto* box = go->AddComponent<ItemBox>();
+    box->Cover = r.tw.Create("Lid", go);
+    box->coll_closedBox = go->AddComponent<BoxCollider>();
+    box->items = {{"Lens", r.tw.Create("InLens", go)}, {"Film", nullptr}};
+    r.tw.Step();
+    EXPECT_TRUE(r.tw.log().Contains("(ItemBox): the required reference 'items[1].obj'"));
+    EXPECT_FALSE(r.tw.log().Contains("'items[0].obj'"));
+}
