@@ -55,6 +55,20 @@ struct Entrance : intro_test::IntroFlow {
     }
 };
 
+// The player's view as the controller keeps it (pitch, yaw), recording every scripted set.
+struct View {
+    Vector2 angles{10.0f, 20.0f};
+    std::vector<Vector2> seen;
+    explicit View(PlayerEvent* player) {
+        player->body.owner = player;
+        player->body.rotationCameraView = [this] { return angles; };
+        player->body.setCameraView = [this](Vector2 v) {
+            angles = v;
+            seen.push_back(v);
+        };
+    }
+};
+
 struct TriggerCase {
     const char* name;
     std::function<IntroTrigger*(Entrance&)> make;
@@ -252,6 +266,7 @@ TEST(Gimbal, TheFirstPickUpStartsTheWalkAndADropPutsItBackUnderItsParentNextFram
 TEST(Step9, TheFirstTryWakesTheGhoulsAndEndsTheIntroLaterTriesOnlyRattle) {
     Entrance e;
     e.gm->cs_IntroSystem->StepObejcts.resize(10);
+    View view(e.player);
     Step9* door = e.Cellar(true);
     door->gameObject()->SetActive(true);  // the intro's step shows it
     EXPECT_FALSE(door->go_Goul1->activeSelf());
@@ -265,7 +280,7 @@ TEST(Step9, TheFirstTryWakesTheGhoulsAndEndsTheIntroLaterTriesOnlyRattle) {
     EXPECT_EQ(e.tw.log().Count("Step 9 Start"), 1);
     e.tw.StepSeconds(3.3f);
     EXPECT_TRUE(e.player->isDead);  // held, made to look
-    EXPECT_NEAR(e.player->transform()->eulerAngles().y, 0.0f, 0.5f);
+    EXPECT_NEAR(Mathf::DeltaAngle(0.0f, view.angles.y), 0.0f, 0.05f);
     e.tw.StepSeconds(2.7f);
     EXPECT_TRUE(door->go_Goul2->activeSelf());
     EXPECT_FALSE(door->go_Goul1->activeSelf());
@@ -317,20 +332,6 @@ TEST(IntroSteps, WalkedInOrderTheObjectsAskForEveryStepAndTheLastEndsTheIntro) {
 }
 
 namespace {
-
-// The player's view as the controller keeps it (pitch, yaw), recording every scripted set.
-struct View {
-    Vector2 angles{10.0f, 20.0f};
-    std::vector<Vector2> seen;
-    explicit View(PlayerEvent* player) {
-        player->body.owner = player;
-        player->body.rotationCameraView = [this] { return angles; };
-        player->body.setCameraView = [this](Vector2 v) {
-            angles = v;
-            seen.push_back(v);
-        };
-    }
-};
 
 struct TurnCase {
     const char* name;
