@@ -6,11 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DataSet.h"
+#include "core/LocalLanguageSetting.h"
 #include "engine/core/Mathf.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Light.h"
 #include "engine/scene/SceneLoader.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
@@ -402,4 +405,44 @@ TEST(IntroTriggers, TheCorridorLooksAtTheAirsFaceThenAtTheCellarDoor) {
     EXPECT_NEAR(Mathf::DeltaAngle(0.0f, view.angles.x), 0.0f, 0.05f);  // then level, at the cellar door
     EXPECT_NEAR(Mathf::DeltaAngle(90.0f, view.angles.y), 0.0f, 0.05f);
     EXPECT_FALSE(e.player->isDead);
+}
+
+// Each early step speaks its line of table "Main"; step 0 also sets the scene at the entrance.
+TEST(IntroSystem, EachStepShowsItsLinesAndTheFirstSetsTheEntrance) {
+    struct StepCase {
+        int step;
+        std::vector<std::pair<std::string, float>> lines;  // key, seconds
+    };
+    const std::vector<StepCase> cases = {
+        {0, {{"Intro1", 3.0f}, {"Intro2", 5.0f}}}, {1, {{"Intro3", 5.0f}}}, {2, {{"Intro4", 5.0f}}},
+        {3, {{"Intro5", 5.0f}}}, {4, {{"Intro6", 5.0f}}}, {5, {{"Intro7", 5.0f}}}, {6, {}}, {9, {}},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        Entrance e;
+        std::vector<std::pair<std::string, float>> lines;
+        std::vector<std::string> heard;
+        FlowEvents& events = FlowEvents::Get();
+        events.Action_ShowLine.Add(e.gm, [&](const std::string& text, float seconds) { lines.emplace_back(text, seconds); });
+        events.Action_PlayEffect.Add(e.gm, [&](const std::string& name, float volume, bool overwrite) {
+            heard.push_back(name + " " + std::to_string(volume) + (overwrite ? " overwrite" : ""));
+        });
+        events.Action_PlayBGM.Add(e.gm, [&](const std::string& name) { heard.push_back("bgm " + name); });
+        events.Action_ShowNotice.Add(e.gm, [&](const std::string& text, bool kept, float seconds) {
+            heard.push_back("notice " + text + (kept ? " kept " : " ") + std::to_string(seconds));
+        });
+        e.gm->SetIntroStep(c.step);
+
+        std::vector<std::pair<std::string, float>> expected;
+        for (const auto& [key, seconds] : c.lines) expected.emplace_back(LocalLanguageSetting::Instance().GetLocalText("Main", key), seconds);
+        EXPECT_EQ(lines, expected);
+        if (c.step == 0) {
+            const std::string notice = "notice " + LocalLanguageSetting::Instance().GetLocalText("Tip", "EnterTheMansion") + " kept " + std::to_string(5.0f);
+            EXPECT_EQ(heard, (std::vector<std::string>{"Sigh " + std::to_string(1.0f) + " overwrite", "bgm AmbientScary", notice}));
+            EXPECT_TRUE(e.tw.log().Contains("Intro Step 0 :: 플레이어 활성화 및 카메라 줍기"));
+            EXPECT_EQ(RenderSettings::ambientLight, DataSet::Instance().GetDefaultColor());
+        } else {
+            EXPECT_TRUE(heard.empty());
+        }
+    }
 }
