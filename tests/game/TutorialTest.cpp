@@ -406,3 +406,14 @@ TEST(ItemBox, AnEntryWithoutItsCopyIsReportedAtLoad) {
     EXPECT_TRUE(r.tw.log().Contains("(ItemBox): the required reference 'items[1].obj'"));
     EXPECT_FALSE(r.tw.log().Contains("'items[0].obj'"));
 }
+
+// Asked for the tutorial in a scene that has none: straight into the main game, not a player
+// left out of play for good.
+TEST(Tutorial, AGameStartedWithATutorialThatIsNotThereStartsTheMainGame) {
+    Room r;
+    r.gm->GameStart(true);
+    EXPECT_TRUE(r.tw.log().Contains("GameManager :: 튜토리얼이 없어 바로 본 게임을 시작합니다."));
+    EXPECT_TRUE(r.gm->GameStarted);
+    EXPECT_TRUE(IntroSystem::Active);
+    EXPECT_FALSE(r.tw.log().Contains("Tutorial Start"));
+}
