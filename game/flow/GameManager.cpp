@@ -85,7 +85,14 @@ void GameManager::TutorialStart() {
     IntroSystem::Active = false;
     // Switched on first, so a tutorial that was off since the load is awake to hear it.
     if (cs_Tutorial) cs_Tutorial->gameObject()->SetActive(true);
-    FlowEvents::Get().Action_TutorialStart.Invoke();
+    FlowEvents& events = FlowEvents::Get();
+    // With no tutorial in the scene nothing would ever let the player back into play.
+    if (events.Action_TutorialStart.empty()) {
+        Log::Warning("GameManager :: 튜토리얼이 없어 바로 본 게임을 시작합니다.");
+        SkipTutorial();
+        return;
+    }
+    events.Action_TutorialStart.Invoke();
 }
 
 void GameManager::SkipTutorial() {

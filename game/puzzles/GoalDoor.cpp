@@ -47,7 +47,9 @@ Sequence GoalDoor::TurnCroutine() {
     const float target = Mathf::Repeat(transform()->localEulerAngles().y, 360.0f) + kOpenDegrees;
     for (float t = 0.0f; t < 1.0f;) {
         t += Time::deltaTime;
-        const float y = transform()->localEulerAngles().y;
+        // Read back in 0..360: a door facing past 270° crosses 360° on its way, so the angle is
+        // taken on the target's side of the wrap or the leaf would swing back for a frame.
+        const float y = target - Mathf::DeltaAngle(transform()->localEulerAngles().y, target);
         transform()->SetLocalEulerAngles(Vector3(0, y + (target - y) * Mathf::Clamp01(t), 0));
         co_await NextFrame();  // game time
     }

@@ -1,6 +1,7 @@
 #include "puzzles/ItemBox.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/RequiredReferences.h"
 #include "engine/core/Mathf.h"
@@ -29,8 +30,12 @@ void ItemBox::Reflect(TypeBuilder<ItemBox>& t) {
 void ItemBox::Init() {
     GetObject::Init();
     RequireReferences(this, {{"Cover", Cover}, {"coll_closedBox", coll_closedBox}});
-    for (const BoxItem& item : items)
-        if (item.obj) item.obj->SetActive(false);
+    for (size_t i = 0; i < items.size(); ++i) {
+        // An entry with no copy to show can never count as in the box: the box would stay open.
+        const std::string field = "items[" + std::to_string(i) + "].obj";
+        RequireReferences(this, {{field.c_str(), items[i].obj}});
+        if (items[i].obj) items[i].obj->SetActive(false);
+    }
     // Fixed where it stands and out of the grab's reach until it is filled.
     ApplyLayer(DataSet::Instance().Layers.Default);
     if (Rigidbody) Rigidbody->SetIsKinematic(true);

@@ -116,11 +116,15 @@ Sequence Tutorial::OpeningCroutine() {
         _source->Play();
     }
     Ref<Animator> wake = animator;
-    if (wake && wake->enabled()) {
+    // An animator that is switched off or has nothing to play never gets to the end of a clip:
+    // the player would stay out of play for good.
+    auto cannotPlay = [](const Ref<Animator>& a) { return !a || !a->isActiveAndEnabled() || !a->controller || a->controller->states.empty(); };
+    if (wake && cannotPlay(wake)) Log::Warning("Tutorial :: 기상 카메라의 애니메이터가 재생할 수 없어 바로 일어납니다.");
+    if (!cannotPlay(wake)) {
         wake->Rebind();
         wake->SetTrigger("WakeUp");
         // The clip holds its last pose; once it has played through the player is up.
-        co_await WaitUntil([wake] { return !wake || !wake->enabled() || wake->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f; });
+        co_await WaitUntil([wake, cannotPlay] { return cannotPlay(wake) || wake->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f; });
         if (!wake) Log::Warning("Tutorial :: 기상 카메라가 사라졌습니다.");
     }
 

@@ -6,11 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DataSet.h"
+#include "core/LocalLanguageSetting.h"
 #include "engine/core/Mathf.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Light.h"
 #include "engine/scene/SceneLoader.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
@@ -39,6 +42,33 @@ struct Entrance : intro_test::IntroFlow {
         auto* box = go->AddComponent<BoxCollider>();
         box->SetIsTrigger(true);
         return go->AddComponent<T>();
+    }
+    // The cellar door with its two ghouls, its look aimed at (0, 1.3, 8); `hidden` until the
+    // intro's step shows it.
+    Step9* Cellar(bool hidden) {
+        GameObject* go = tw.Create("CellarDoor");
+        go->SetActive(!hidden);
+        go->AddComponent<BoxCollider>();
+        auto* door = go->AddComponent<Step9>();
+        door->go_Target = tw.Create("GhoulLook");
+        door->go_Target->transform()->SetPosition(Vector3(0, 1.3f, 8));
+        door->go_Goul1 = tw.Create("Ghoul1");
+        door->go_Goul2 = tw.Create("Ghoul2");
+        return door;
+    }
+};
+
+// The player's view as the controller keeps it (pitch, yaw), recording every scripted set.
+struct View {
+    Vector2 angles{10.0f, 20.0f};
+    std::vector<Vector2> seen;
+    explicit View(PlayerEvent* player) {
+        player->body.owner = player;
+        player->body.rotationCameraView = [this] { return angles; };
+        player->body.setCameraView = [this](Vector2 v) {
+            angles = v;
+            seen.push_back(v);
+        };
     }
 };
 
@@ -239,15 +269,9 @@ TEST(Gimbal, TheFirstPickUpStartsTheWalkAndADropPutsItBackUnderItsParentNextFram
 TEST(Step9, TheFirstTryWakesTheGhoulsAndEndsTheIntroLaterTriesOnlyRattle) {
     Entrance e;
     e.gm->cs_IntroSystem->StepObejcts.resize(10);
-    GameObject* go = e.tw.Create("CellarDoor");
-    go->SetActive(false);
-    go->AddComponent<BoxCollider>();
-    auto* door = go->AddComponent<Step9>();
-    door->go_Target = e.tw.Create("GhoulLook");
-    door->go_Target->transform()->SetPosition(Vector3(0, 1.3f, 8));
-    door->go_Goul1 = e.tw.Create("Ghoul1");
-    door->go_Goul2 = e.tw.Create("Ghoul2");
-    go->SetActive(true);  // the intro's step shows it
+    View view(e.player);
+    Step9* door = e.Cellar(true);
+    door->gameObject()->SetActive(true);  // the intro's step shows it
     EXPECT_FALSE(door->go_Goul1->activeSelf());
     EXPECT_FALSE(door->go_Goul2->activeSelf());
     e.tw.Step();
@@ -259,7 +283,7 @@ TEST(Step9, TheFirstTryWakesTheGhoulsAndEndsTheIntroLaterTriesOnlyRattle) {
     EXPECT_EQ(e.tw.log().Count("Step 9 Start"), 1);
     e.tw.StepSeconds(3.3f);
     EXPECT_TRUE(e.player->isDead);  // held, made to look
-    EXPECT_NEAR(e.player->transform()->eulerAngles().y, 0.0f, 0.5f);
+    EXPECT_NEAR(Mathf::DeltaAngle(0.0f, view.angles.y), 0.0f, 0.05f);
     e.tw.StepSeconds(2.7f);
     EXPECT_TRUE(door->go_Goul2->activeSelf());
     EXPECT_FALSE(door->go_Goul1->activeSelf());
@@ -308,4 +332,117 @@ TEST(IntroSteps, WalkedInOrderTheObjectsAskForEveryStepAndTheLastEndsTheIntro) {
     EXPECT_EQ(e.asked, (std::vector<int>{0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_TRUE(e.gm->GameStarted);
     EXPECT_TRUE(IntroSystem::Active);
+}
+
+namespace {
+
+struct TurnCase {
+    const char* name;
+    // Builds the scene object, starts its sequence and returns how long to let it run.
+    std::function<float(Entrance&)> start;
+    Vector2 end;  // where the view finally rests (pitch, yaw; a positive pitch looks down)
+};
+
+}  // namespace
+
+// The forced looks end on the point they are aimed at, seen from where each scene says, and
+// turn the short way round from wherever the player looked.
+TEST(IntroTriggers, TheForcedLooksTurnTheShortWayAndEndOnTheirTarget) {
+    const std::vector<TurnCase> cases = {
+        {"Step5: the portrait, from eye height",
+         [](Entrance& e) {
+             auto* hall = e.Volume<Step5>("Hall");
+             hall->go_Target = e.tw.Create("Portrait");
+             hall->go_Target->transform()->SetPosition(Vector3(-4, 1.8f, 0));
+             e.tw.Step();
+             hall->OnTriggerEnter(e.Body("Player"));
+             return 1.5f;
+         },
+         Vector2(348.69f, 270.0f)},
+        {"Step9: the ghoul, from the feet",
+         [](Entrance& e) {
+             Step9* door = e.Cellar(false);
+             e.tw.Step();
+             door->Func(std::string());
+             return 5.0f;
+         },
+         Vector2(350.77f, 0.0f)},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entrance e;
+        View view(e.player);
+        e.tw.StepSeconds(c.start(e));
+        ASSERT_FALSE(view.seen.empty());
+        EXPECT_NEAR(Mathf::DeltaAngle(c.end.x, view.angles.x), 0.0f, 0.05f);
+        EXPECT_NEAR(Mathf::DeltaAngle(c.end.y, view.angles.y), 0.0f, 0.05f);
+        // From a yaw of 20° every set lies on the short arc to the target, never beyond it.
+        const float arc = Mathf::DeltaAngle(20.0f, c.end.y);
+        for (const Vector2& v : view.seen) {
+            const float turned = Mathf::DeltaAngle(20.0f, v.y);
+            EXPECT_TRUE(arc < 0 ? (turned <= 0.01f && turned >= arc - 0.01f) : (turned >= -0.01f)) << turned;
+        }
+    }
+}
+
+// The corridor holds the player looking up at the air's face, then turns them to the cellar door.
+TEST(IntroTriggers, TheCorridorLooksAtTheAirsFaceThenAtTheCellarDoor) {
+    Entrance e;
+    View view(e.player);
+    auto* corridor = e.Volume<Step8>("Corridor");
+    corridor->go_Air = e.tw.Create("Air");
+    corridor->go_Air->transform()->SetPosition(Vector3(0, 0.8f, 5));
+    corridor->go_Target = e.tw.Create("CellarDoor");
+    corridor->go_Target->transform()->SetPosition(Vector3(3, 0, 0));
+    corridor->go_HeartBeat = e.tw.Create("HeartBeat");
+    e.tw.Step();
+    corridor->OnTriggerEnter(e.Body("Player"));
+    e.tw.StepSeconds(0.6f);
+    EXPECT_NEAR(Mathf::DeltaAngle(343.30f, view.angles.x), 0.0f, 0.05f);  // up at the face, 0.7 m above it
+    EXPECT_NEAR(Mathf::DeltaAngle(0.0f, view.angles.y), 0.0f, 0.05f);
+    EXPECT_TRUE(e.player->isDead);  // held while it looks
+    e.tw.StepSeconds(1.0f);
+    EXPECT_NEAR(Mathf::DeltaAngle(0.0f, view.angles.x), 0.0f, 0.05f);  // then level, at the cellar door
+    EXPECT_NEAR(Mathf::DeltaAngle(90.0f, view.angles.y), 0.0f, 0.05f);
+    EXPECT_FALSE(e.player->isDead);
+}
+
+// Each early step speaks its line of table "Main"; step 0 also sets the scene at the entrance.
+TEST(IntroSystem, EachStepShowsItsLinesAndTheFirstSetsTheEntrance) {
+    struct StepCase {
+        int step;
+        std::vector<std::pair<std::string, float>> lines;  // key, seconds
+    };
+    const std::vector<StepCase> cases = {
+        {0, {{"Intro1", 3.0f}, {"Intro2", 5.0f}}}, {1, {{"Intro3", 5.0f}}}, {2, {{"Intro4", 5.0f}}},
+        {3, {{"Intro5", 5.0f}}}, {4, {{"Intro6", 5.0f}}}, {5, {{"Intro7", 5.0f}}}, {6, {}}, {9, {}},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        Entrance e;
+        std::vector<std::pair<std::string, float>> lines;
+        std::vector<std::string> heard;
+        FlowEvents& events = FlowEvents::Get();
+        events.Action_ShowLine.Add(e.gm, [&](const std::string& text, float seconds) { lines.emplace_back(text, seconds); });
+        events.Action_PlayEffect.Add(e.gm, [&](const std::string& name, float volume, bool overwrite) {
+            heard.push_back(name + " " + std::to_string(volume) + (overwrite ? " overwrite" : ""));
+        });
+        events.Action_PlayBGM.Add(e.gm, [&](const std::string& name) { heard.push_back("bgm " + name); });
+        events.Action_ShowNotice.Add(e.gm, [&](const std::string& text, bool kept, float seconds) {
+            heard.push_back("notice " + text + (kept ? " kept " : " ") + std::to_string(seconds));
+        });
+        e.gm->SetIntroStep(c.step);
+
+        std::vector<std::pair<std::string, float>> expected;
+        for (const auto& [key, seconds] : c.lines) expected.emplace_back(LocalLanguageSetting::Instance().GetLocalText("Main", key), seconds);
+        EXPECT_EQ(lines, expected);
+        if (c.step == 0) {
+            const std::string notice = "notice " + LocalLanguageSetting::Instance().GetLocalText("Tip", "EnterTheMansion") + " kept " + std::to_string(5.0f);
+            EXPECT_EQ(heard, (std::vector<std::string>{"Sigh " + std::to_string(1.0f) + " overwrite", "bgm AmbientScary", notice}));
+            EXPECT_TRUE(e.tw.log().Contains("Intro Step 0 :: 플레이어 활성화 및 카메라 줍기"));
+            EXPECT_EQ(RenderSettings::ambientLight, DataSet::Instance().GetDefaultColor());
+        } else {
+            EXPECT_TRUE(heard.empty());
+        }
+    }
 }

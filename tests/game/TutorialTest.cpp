@@ -2,7 +2,10 @@
 // small scenes built in code with the flow, the HUD and a player state.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/DataSet.h"
 #include "core/LocalLanguageSetting.h"
@@ -346,4 +349,71 @@ TEST(Tutorial, SkippedDuringTheSynopsisItGoesAndTakesThePointerWithIt) {
     r.tw.Step();
     EXPECT_FALSE(tutorial);
     EXPECT_FALSE(Cursor::visible);
+}
+
+// A wake-up camera whose animator cannot play (nothing to play, or its object hidden) would
+// never reach the end of its clip: the player gets up at once instead of staying out of play.
+TEST(Tutorial, AWakeUpCameraThatCannotPlayLetsThePlayerUpAtOnce) {
+    const std::vector<std::pair<const char*, std::function<void(VirtualCamera*)>>> cases = {
+        {"no controller", [](VirtualCamera* cam) { cam->GetComponent<Animator>()->controller = nullptr; }},
+        {"camera hidden", [](VirtualCamera* cam) { cam->gameObject()->SetActive(false); }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        Room r;
+        Opening o(r, true);
+        spoil(o.camera);
+        r.gm->GameStart(true);
+        r.tw.StepSeconds(1.1f);
+        o.tutorial->SkipButton();
+        r.tw.Step(2);
+        EXPECT_TRUE(o.tutorial->awake());
+        EXPECT_FALSE(r.player->isDead);
+        EXPECT_TRUE(r.tw.log().Contains("Tutorial :: 기상 카메라의 애니메이터가 재생할 수 없어 바로 일어납니다."));
+    }
+}
+
+// The door swings a quarter turn from wherever it faces, also across the 360° wrap.
+TEST(GoalDoor, TheDoorTurnsAQuarterForwardFromAnyFacing) {
+    for (float startYaw : {0.0f, 300.0f}) {
+        SCOPED_TRACE(startYaw);
+        Room r;
+        Goal g(r);
+        g.door->transform()->SetLocalEulerAngles(Vector3(0, startYaw, 0));
+        ASSERT_TRUE(g.candle->Func(std::string()));
+        ASSERT_TRUE(g.door->Func("TutorialBox"));
+        float last = 0.0f;
+        for (int frame = 0; frame < 80; ++frame) {
+            r.tw.Step();
+            const float opened = Mathf::Repeat(g.door->transform()->localEulerAngles().y - startYaw, 360.0f);
+            EXPECT_LE(opened, 90.5f) << "frame " << frame;
+            EXPECT_GE(opened, last - 0.01f) << "frame " << frame;  // never swings back
+            last = opened;
+        }
+        EXPECT_NEAR(last, 90.0f, 0.5f);
+    }
+}
+
+TEST(ItemBox, AnEntryWithoutItsCopyIsReportedAtLoad) {
+    Room r;
+    GameObject* go = r.tw.Create("ItemBox");
+    go->AddComponent<Rigidbody>();
+    auto* box = go->AddComponent<ItemBox>();
+    box->Cover = r.tw.Create("Lid", go);
+    box->coll_closedBox = go->AddComponent<BoxCollider>();
+    box->items = {{"Lens", r.tw.Create("InLens", go)}, {"Film", nullptr}};
+    r.tw.Step();
+    EXPECT_TRUE(r.tw.log().Contains("(ItemBox): the required reference 'items[1].obj'"));
+    EXPECT_FALSE(r.tw.log().Contains("'items[0].obj'"));
+}
+
+// Asked for the tutorial in a scene that has none: straight into the main game, not a player
+// left out of play for good.
+TEST(Tutorial, AGameStartedWithATutorialThatIsNotThereStartsTheMainGame) {
+    Room r;
+    r.gm->GameStart(true);
+    EXPECT_TRUE(r.tw.log().Contains("GameManager :: 튜토리얼이 없어 바로 본 게임을 시작합니다."));
+    EXPECT_TRUE(r.gm->GameStarted);
+    EXPECT_TRUE(IntroSystem::Active);
+    EXPECT_FALSE(r.tw.log().Contains("Tutorial Start"));
 }
