@@ -245,11 +245,13 @@ TEST(WireBoxPanel, TwoHitsThenThreeMissesFaintThePlayerAndReopeningStartsAfresh)
     EXPECT_FLOAT_EQ(p->_applyDotSpeed, speed);
 }
 
-TEST(WireBoxes, OnlyTheThirdRepairReleasesItsSoulASecondAfterTheGameResumes) {
+TEST(WireBoxes, OnlyTheThirdRepairReleasesTheSoulASecondAfterTheGameResumes) {
     PuzzleHouse h;
     const char* boxes[] = {"WireBoxWest", "WireBoxNorthEast", "WireBoxNorthWest"};
-    std::vector<Ref<Soul>> souls;
-    for (const char* name : boxes) souls.emplace_back(PuzzleHouse::Box(name)->soul);
+    // Any box may be the third, so all of them hold the one soul.
+    const Ref<Soul> soul = PuzzleHouse::Box(boxes[0])->soul;
+    ASSERT_TRUE(soul);
+    for (const char* name : boxes) EXPECT_EQ(PuzzleHouse::Box(name)->soul.get(), soul.get()) << name;
     for (int i = 0; i < 3; ++i) {
         Obj_WireBox* box = PuzzleHouse::Box(boxes[i]);
         ASSERT_NE(box, nullptr) << boxes[i];
@@ -263,19 +265,35 @@ TEST(WireBoxes, OnlyTheThirdRepairReleasesItsSoulASecondAfterTheGameResumes) {
         EXPECT_EQ(WireBox::SuccessCount, i + 1);
         h.tw.StepSeconds(0.9f);
         EXPECT_TRUE(held) << "the box waits a second";
+        EXPECT_FALSE(soul->gameObject()->activeSelf()) << "not before the second is up";
         h.tw.StepSeconds(0.3f);
         EXPECT_FALSE(held) << "then its component goes";
-        for (int j = 0; j < 3; ++j) {
-            const bool released = i == 2 && j == 2;
-            ASSERT_TRUE(souls[j]);
-            EXPECT_EQ(souls[j]->gameObject()->activeSelf(), released) << boxes[j] << " after repair " << i + 1;
-            if (released) {
-                EXPECT_TRUE(souls[j]->isEmpty);
-                EXPECT_LT(Vector3::Distance(souls[j]->transform()->position(), spawn), 0.01f);
-            }
+        const bool released = i == 2;
+        EXPECT_EQ(soul->gameObject()->activeSelf(), released) << "after repair " << i + 1;
+        if (released) {
+            EXPECT_TRUE(soul->isEmpty);
+            EXPECT_LT(Vector3::Distance(soul->transform()->position(), spawn), 0.01f);  // at the third box
         }
     }
     EXPECT_TRUE(h.tw.log().Contains("배전함 영혼을 활성화합니다."));
+}
+
+TEST(WireBoxes, TheReleasedSoulIsOneOfTheHousesSoulsSoItsAscensionIsCounted) {
+    PuzzleHouse h;
+    ASSERT_EQ(h.gm->GetRemainSouls(), 1);  // the boxes' soul, counted with the house's at the start
+    Obj_WireBox* box = PuzzleHouse::Box("WireBoxWest");
+    const Ref<Soul> soul = box->soul;
+    ASSERT_TRUE(box->Func("Pliers"));
+    WireBox::SuccessCount = 2;
+    WireBox* p = PuzzleHouse::Panel();
+    Hit(p);
+    Hit(p);
+    Hit(p);
+    h.tw.StepSeconds(1.2f);
+    ASSERT_TRUE(soul);
+    EXPECT_TRUE(soul->gameObject()->activeInHierarchy());  // shown: the house's souls are awake
+    EXPECT_TRUE(soul->Ascention());
+    EXPECT_EQ(h.gm->GetRemainSouls(), 0);
 }
 
 TEST(WireBoxes, TheSoulWaitsInGameTimeWhileAnotherPanelFreezesTheGame) {
