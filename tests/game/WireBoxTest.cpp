@@ -339,18 +339,22 @@ TEST(WireBoxPanel, EscapeAndUseCloseItUnjudgedAndRestoreTheClockAndTheCursor) {
         Hit(p);
         h.tw.Step();
         EXPECT_FLOAT_EQ(Time::timeScale, 0.0f);
+        ASSERT_NE(p->rect_GageParent->transform()->localScale().x, 1.0f) << key;  // mid-pulse
         h.Press(key);
         EXPECT_FALSE(p->gameObject()->activeSelf()) << key;
         EXPECT_FALSE(h.gm->FrozenGame) << key;
         EXPECT_FLOAT_EQ(Time::timeScale, 1.0f) << key;
         EXPECT_FALSE(Cursor::visible) << key;
         EXPECT_EQ(Cursor::lockState, CursorLockMode::Locked) << key;
-        // No result reached the box: neither repaired nor failed, and it opens again afresh.
+        // No result reached the box: neither repaired nor failed, and it opens again afresh,
+        // its gauge at full size though the pulse was cut short.
         EXPECT_FALSE(box->repaired) << key;
         EXPECT_FALSE(box->fx_Failed->activeSelf()) << key;
         EXPECT_EQ(WireBox::SuccessCount, 0) << key;
         ASSERT_TRUE(box->Func("Pliers")) << key;
         EXPECT_EQ(p->_successCount, 0) << key;
+        EXPECT_FLOAT_EQ(p->rect_GageParent->transform()->localScale().x, 1.0f) << key;
+        EXPECT_FLOAT_EQ(p->rect_GageParent->transform()->localScale().y, 1.0f) << key;
     }
 }
 
