@@ -330,6 +330,18 @@ TEST(WireBoxes, BeforeTheLibrarysTrialABoxOnlyShowsTheNotice) {
     EXPECT_FALSE(PuzzleHouse::Panel()->gameObject()->activeSelf());
 }
 
+TEST(WireBoxes, AHudPanelWithoutItsMinigameRefusesTheBoxAndStaysHidden) {
+    PuzzleHouse h;
+    GameObject* panel = CustomUI::UI::semiStaticUI->go_WireBox.get();
+    Destroy(PuzzleHouse::Panel());
+    h.tw.Step();
+    ASSERT_EQ(PuzzleHouse::Panel(), nullptr);
+    EXPECT_FALSE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));  // the player gets the refusal
+    EXPECT_FALSE(panel->activeSelf());  // no dark screen left up with nothing to close it
+    EXPECT_FALSE(h.gm->FrozenGame);
+    EXPECT_TRUE(h.tw.log().Contains("go_WireBox holds no WireBox"));
+}
+
 TEST(WireBoxPanel, EscapeAndUseCloseItUnjudgedAndRestoreTheClockAndTheCursor) {
     for (const char* key : {"Escape", "E"}) {
         PuzzleHouse h;
