@@ -189,6 +189,28 @@ TEST(WireBoxPanel, HitsPulseTheGaugeOnceAndTwiceAndMissesThreeAndSixTimes) {
     }
 }
 
+TEST(WireBoxPanel, AHitCarriesAlmostAHundredMetresAndTheFaintingMissFifty) {
+    const struct {
+        float ear;  // the ghost's distance from the player
+        bool hitHeard, faintHeard;
+    } cases[] = {{45.0f, true, true}, {70.0f, true, false}, {101.0f, false, false}};
+    for (const auto& c : cases) {
+        PuzzleHouse h;
+        Transform* player = PlayerEvent::instance->transform();
+        h.Ear(player->position() + Vector3(c.ear, 0, 0));
+        ASSERT_TRUE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));
+        WireBox* p = PuzzleHouse::Panel();
+        Hit(p);
+        EXPECT_EQ(PuzzleHouse::Heard() == player, c.hitHeard) << c.ear;
+        EventManager::instance->LocalSoundTarget = nullptr;
+        Miss(p);
+        Miss(p);
+        EXPECT_EQ(PuzzleHouse::Heard(), nullptr) << "a first or second miss is silent";
+        Miss(p);
+        EXPECT_EQ(PuzzleHouse::Heard() == player, c.faintHeard) << c.ear;
+    }
+}
+
 TEST(WireBoxPanel, TheGrabInputJudgesAPress) {
     PuzzleHouse h;
     ASSERT_TRUE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));
