@@ -232,6 +232,7 @@ TEST(WireBoxPanel, TwoHitsThenThreeMissesFaintThePlayerAndReopeningStartsAfresh)
     ASSERT_TRUE(box->Func("Pliers"));
     WireBox* p = PuzzleHouse::Panel();
     const float speed = p->_applyDotSpeed;
+    const int chances = h.gm->RemainChance();
     Hit(p);
     Hit(p);
     Miss(p);
@@ -258,6 +259,7 @@ TEST(WireBoxPanel, TwoHitsThenThreeMissesFaintThePlayerAndReopeningStartsAfresh)
     }
     EXPECT_TRUE(heard);
     EXPECT_FALSE(PlayerEvent::instance->isDead);
+    EXPECT_EQ(h.gm->RemainChance(), chances);  // a faint is no death
 
     ASSERT_TRUE(box->Func("Pliers"));
     EXPECT_FALSE(box->fx_Failed->activeSelf());
