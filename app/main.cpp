@@ -21,6 +21,8 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputRecording.h"
 #include "engine/input/InputSystem.h"
+#include "engine/platform/CrashHandler.h"
+#include "engine/platform/KeyValueStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
@@ -38,6 +40,8 @@ namespace {
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // A headless run with no limit of its own stops here.
 constexpr long long kHeadlessFrames = 600;
+// Runs whose logs stay in the data folder.
+constexpr int kKeptLogs = 5;
 
 std::string CheckFileToRead(const std::string& value) {
     std::error_code ec;
@@ -149,9 +153,19 @@ int main(int argc, char** argv) {
     std::string scene = opts.GetOr("scene", replay ? replay->header.scene : kDefaultScene);
     if (SceneManager::ScenePath(scene).empty())
         return Fail(2, SceneLoader::MissingSceneMessage(scene));
+    // A run that starts logs to the data folder and leaves a report there if it crashes (one
+    // refused for its options leaves nothing).
+    const std::filesystem::path dataFolder = KeyValueStore::DataFolder(opts);
+    if (auto runLog = Log::OpenRunLog(dataFolder / "logs", kKeptLogs, &error); runLog.empty())
+        Log::Warning("this run keeps no log file: {}", error);
+    else
+        Log::Info("log file: {}", std::filesystem::relative(runLog, dataFolder).string());
+    CrashHandler::Install(dataFolder);
+    CrashHandler::CheckPrevious(dataFolder);
     wo.options = opts;
 
     World world(std::move(wo));
+    world.sceneLoaded.Add([](Scene& loaded) { CrashHandler::SetScene(loaded.name()); });
     // A font asked for that cannot be used is said at once, whether or not the scene has UI.
     FontSystem::CheckAskedFonts();
     RenderSystem* renderer = nullptr;

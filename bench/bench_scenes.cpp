@@ -3,10 +3,12 @@
 // the buttons' hover fills, the UI filled for drawing; headless, so without the GPU).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "engine/core/Log.h"
 #include "engine/navigation/NavMesh.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -80,6 +82,10 @@ void BM_MansionFrame(benchmark::State& state) {
     player->SetCameraView(v.look);
     kit->FlashLight(true);
     world.Run(30);
+    if (const char* aa = std::getenv("BENCH_MSAA")) QualitySettings::antiAliasing = std::atoi(aa);
+    if (const char* q = std::getenv("BENCH_QUALITY")) QualitySettings::SetQualityLevel(std::atoi(q), false);
+    state.counters["msaa"] = QualitySettings::antiAliasing;
+    state.counters["lights"] = QualitySettings::pixelLightCount;
     rs.Finish();
     for (auto _ : state) {
         rs.RenderFrame();

@@ -18,6 +18,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the game shows Korean and Japanese text
   fonts-noto-cjk
+  # the Debian package (cpack -G DEB works out its dependencies with dpkg-shlibdeps and file)
+  dpkg-dev file
 )
 
 missing=()

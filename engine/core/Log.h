@@ -3,7 +3,9 @@
 // through a LogCapture.
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -42,11 +44,35 @@ public:
     static bool OpenFile(const std::string& path, std::string* error = nullptr);
     static void CloseFile();
 
+    // The run's own log in `folder` (the data folder's logs/): a new file
+    // exposure-YYYYMMDD-HHMMSS.log (UTC; _2, _3... when that name is taken), of which the newest
+    // `keep` are kept and older ones removed. Its lines go through Anonymize, since the file is
+    // the one a player attaches to a bug report. Returns the file, or empty with the reason.
+    static std::filesystem::path OpenRunLog(const std::filesystem::path& folder, int keep, std::string* error = nullptr);
+    static void CloseRunLog();
+
+    // `text` with nothing that names the player: the home folder becomes "~" and a path part
+    // that is the user's name "<user>". The second form takes the homes and the name, for tests.
+    static std::string Anonymize(std::string_view text);
+    static std::string Anonymize(std::string_view text, const std::vector<std::string>& homes, std::string_view user);
+
+    // The last kRecentLines lines (anonymized, each cut to kRecentLineBytes), oldest first, as
+    // "[level] text\n", copied into `out` (the newest that fit); returns the bytes written.
+    // Takes no lock and allocates nothing, so a signal handler may call it (a line being
+    // written meanwhile may come out torn).
+    static constexpr size_t kRecentLines = 20;
+    static constexpr size_t kRecentLineBytes = 240;
+    static size_t CopyRecent(char* out, size_t capacity);
+
     // Lines written at `level` since the process started (or the last ResetCounts), for the
     // run report. Every line counts, whichever sinks are on.
     static int64_t Count(LogLevel level);
     static void ResetCounts();
 };
+
+// "YYYYMMDD-HHMMSS" (UTC) for the seconds since 1970 into `out`, NUL-terminated. Only
+// arithmetic, so a signal handler may call it.
+void FormatTimeStamp(int64_t unixSeconds, char (&out)[16]);
 
 // Collects every line written while it exists.
 class LogCapture {

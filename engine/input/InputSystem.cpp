@@ -192,13 +192,19 @@ void InputSystem::OnInput() {
     }
     _deltas.clear();
     _pointerEvents.clear();
+    _keysWentDown = {};
+    _padWentDown = {};
+    _anyKeyWentDown = _anyPadWentDown = false;
     _frameBegun = false;
 }
 
 void InputSystem::Apply(const Event& e) {
     using T = Event::Type;
     switch (e.type) {
-        case T::Key: _state.keys[static_cast<size_t>(e.index)] = e.down; break;
+        case T::Key:
+            if (e.down && !_state.keys[static_cast<size_t>(e.index)]) _keysWentDown[static_cast<size_t>(e.index)] = _anyKeyWentDown = true;
+            _state.keys[static_cast<size_t>(e.index)] = e.down;
+            break;
         case T::MouseButton:
             _state.mouseButtons[static_cast<size_t>(e.index)] = e.down;
             if (e.index == 0)
@@ -210,7 +216,10 @@ void InputSystem::Apply(const Event& e) {
             _pointerEvents.push_back({PointerInput::Type::Move, -1, e.v});
             break;
         case T::Scroll: _state.mouseScroll += e.v; break;
-        case T::PadButton: _state.padButtons[static_cast<size_t>(e.index)] = e.down; break;
+        case T::PadButton:
+            if (e.down && !_state.padButtons[static_cast<size_t>(e.index)]) _padWentDown[static_cast<size_t>(e.index)] = _anyPadWentDown = true;
+            _state.padButtons[static_cast<size_t>(e.index)] = e.down;
+            break;
         case T::PadAxis: _state.padAxes[static_cast<size_t>(e.index)] = e.v.x; break;
         case T::TouchDown:
             std::erase_if(_touches, [&](const Touch& t) { return t.id == e.index; });

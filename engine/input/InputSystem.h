@@ -67,6 +67,12 @@ public:
     InputAction* Action(std::string_view name);  // in the default map
     // This frame's pointer happenings, in order (valid from the start of phase 1).
     const std::vector<PointerInput>& pointerEvents() const { return _pointerEvents; }
+    // Keys and gamepad buttons that went down this frame, even when they were released again
+    // before it ended (the UI's menus read these; the game reads actions).
+    bool KeyWentDown(int scancode) const { return scancode >= 0 && scancode < DeviceState::kKeyCount && _keysWentDown[static_cast<size_t>(scancode)]; }
+    bool PadButtonWentDown(GamepadButton b) const { return _padWentDown[static_cast<size_t>(b)]; }
+    bool anyKeyWentDown() const { return _anyKeyWentDown; }
+    bool anyPadButtonWentDown() const { return _anyPadWentDown; }
 
     // Applies queued and SDL events once per frame; the UI calls it before routing pointers
     // so that both see the same frame. Called again in the same frame it does nothing.
@@ -168,6 +174,9 @@ private:
     std::deque<Event> _queue;
     std::map<std::string, Vector2> _deltas;  // per-frame deltas of control paths
     std::vector<PointerInput> _pointerEvents;
+    decltype(DeviceState::keys) _keysWentDown{};
+    decltype(DeviceState::padButtons) _padWentDown{};
+    bool _anyKeyWentDown = false, _anyPadWentDown = false;
     std::vector<Touch> _touches;
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> _assets;
     std::vector<Message> _messages;

@@ -125,6 +125,9 @@ int RenderEventWatch(void* self, void* ev) {
     } else if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         rs->_width = std::max(1, e->window.data1);
         rs->_height = std::max(1, e->window.data2);
+    } else if (e->type == SDL_KEYDOWN && !e->key.repeat && (e->key.keysym.mod & KMOD_ALT) &&
+               (e->key.keysym.scancode == SDL_SCANCODE_RETURN || e->key.keysym.scancode == SDL_SCANCODE_KP_ENTER)) {
+        rs->_toggleRequested = true;
     }
     return 0;
 }
@@ -224,9 +227,10 @@ bool RenderSystem::CreateContext(bool offscreen) {
     }
     _offscreen = offscreen;
     if (!CheckSizeLimits()) return false;
+    // Offscreen too, so that tests can send the window's events.
+    SDL_AddEventWatch(WatchTrampoline, this);
+    _eventWatch = true;
     if (!offscreen) {
-        SDL_AddEventWatch(WatchTrampoline, this);
-        _eventWatch = true;
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(w, &dw, &dh);
         _width = std::max(1, dw);
@@ -309,7 +313,22 @@ void RenderSystem::OnAnimation(float deltaTime) {
 
 void RenderSystem::OnLateFrame() {
     ApplyVirtualCamera();
+    if (_toggleRequested) ToggleFullScreen();
     PumpWindowState();
+}
+
+void RenderSystem::ToggleFullScreen() {
+    _toggleRequested = false;
+    if (_mode == FullScreenMode::Windowed || _mode == FullScreenMode::MaximizedWindow) {
+        _windowedWidth = _width;
+        _windowedHeight = _height;
+        const Resolution desktop = CurrentResolution();
+        SetResolution(desktop.width, desktop.height, FullScreenMode::FullScreenWindow, desktop.refreshRate);
+        return;
+    }
+    const int w = _windowedWidth > 0 ? _windowedWidth : _width;
+    const int h = _windowedHeight > 0 ? _windowedHeight : _height;
+    SetResolution(w, h, FullScreenMode::Windowed, 0);
 }
 
 void RenderSystem::PumpWindowState() {

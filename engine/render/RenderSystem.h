@@ -110,6 +110,11 @@ public:
     Resolution CurrentResolution() const;
     FullScreenMode fullScreenMode() const { return _mode; }
     void SetResolution(int width, int height, FullScreenMode mode, int refreshRate);
+    // Alt+Enter: a window goes full screen on its display, full screen goes back to the window
+    // it was. The window's key watch asks for it and the next late phase applies it (the watch
+    // runs inside SDL's event pump, where the window must not be changed).
+    void ToggleFullScreen();
+    bool fullScreenToggleRequested() const { return _toggleRequested; }
 
     // Set when the window or context could not be created; the runner reads it to exit
     // with an error (the world has been asked to quit too).
@@ -174,6 +179,8 @@ private:
     bool _offscreen = false;
     bool _headless = true;
     bool _eventWatch = false;
+    bool _toggleRequested = false;
+    int _windowedWidth = 0, _windowedHeight = 0;  // the window's size before full screen
     int _width = 1280, _height = 720;
     FullScreenMode _mode = FullScreenMode::Windowed;
     int _appliedSwap = -100;

@@ -86,6 +86,26 @@ void Dropdown::OnPointerClick(PointerEventData&) {
     else Show();
 }
 
+void Dropdown::OnSubmit() {
+    if (!isActiveAndEnabled() || !IsInteractable()) return;
+    if (!_expanded) {
+        Show();
+        hoveredItem = _value;
+        return;
+    }
+    const int chosen = hoveredItem;
+    Hide();
+    if (chosen >= 0) SetValue(chosen);
+}
+
+bool Dropdown::OnAdjust(int step) {
+    if (!IsInteractable() || options.empty()) return false;
+    const int last = static_cast<int>(options.size()) - 1;
+    if (_expanded) hoveredItem = std::clamp((hoveredItem < 0 ? _value : hoveredItem) + step, 0, last);
+    else SetValue(std::clamp(_value + step, 0, last));
+    return true;
+}
+
 Rect Dropdown::ItemScreenRect(int index) const {
     RectTransform* rt = GetComponent<RectTransform>();
     if (!rt) return {};

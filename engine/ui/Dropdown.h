@@ -55,6 +55,10 @@ public:
     void Start() override;
     void OnDisable() override;
     void OnPointerClick(PointerEventData& e) override;
+    // Confirm opens the list, or chooses the option marked in it.
+    void OnSubmit() override;
+    // Closed: the next or previous option. Open: moves the mark through the list.
+    bool OnAdjust(int step) override;
 
 private:
     void Set(int v, bool notify);

@@ -44,14 +44,14 @@ void Selectable::Awake() {
 }
 
 void Selectable::OnDisable() {
-    _hovered = _pressed = false;
+    _hovered = _pressed = _focused = false;
     UpdateVisualState();
 }
 
 void Selectable::UpdateVisualState() {
     Graphic* g = targetGraphic.get();
     if (!g) return;
-    Color c = !IsInteractable() ? disabledColor : _pressed ? pressedColor : _hovered ? highlightedColor : normalColor;
+    Color c = !IsInteractable() ? disabledColor : _pressed ? pressedColor : (_hovered || _focused) ? highlightedColor : normalColor;
     g->tint = c * colorMultiplier;
     g->tint.a = c.a;
 }
@@ -63,7 +63,9 @@ void Selectable::OnPointerDown(PointerEventData&) {
 }
 void Selectable::OnPointerUp(PointerEventData&) { _pressed = false; }
 
-void Button::OnPointerClick(PointerEventData&) {
+void Button::OnPointerClick(PointerEventData&) { OnSubmit(); }
+
+void Button::OnSubmit() {
     if (!isActiveAndEnabled() || !IsInteractable()) return;
     onClick.Invoke();
 }
@@ -88,7 +90,9 @@ void Toggle::SetIsOn(bool on) {
     onValueChanged.Invoke(on);
 }
 
-void Toggle::OnPointerClick(PointerEventData&) {
+void Toggle::OnPointerClick(PointerEventData&) { OnSubmit(); }
+
+void Toggle::OnSubmit() {
     if (!isActiveAndEnabled() || !IsInteractable()) return;
     SetIsOn(!_isOn);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Interactive widgets. A selectable tints its target graphic by state (normal, highlighted
-// while the pointer is over it, pressed, disabled) and ignores pointers while it or a canvas
+// while the pointer is over it or it has the focus, pressed, disabled) and ignores pointers while it or a canvas
 // group above it is not interactable. Colour changes are immediate.
 #include "Graphic.h"
 #include "PointerEventData.h"
@@ -24,6 +24,14 @@ public:
     bool IsInteractable() const;
     bool isHovered() const { return _hovered; }
     bool isPressed() const { return _pressed; }
+    // Shows the keyboard/gamepad focus (FocusNavigation.h): focused while the outline is
+    // drawn, that is since the last key or button. Tinted like a hover.
+    bool hasFocus() const { return _focused; }
+    // Confirm (Enter, Space, the south button) while focused: what a click would do.
+    virtual void OnSubmit() {}
+    // Left/right while focused, `step` -1 or +1; true when the widget used it, so the focus
+    // stays (sliders, drop-downs).
+    virtual bool OnAdjust(int /*step*/) { return false; }
     // Applies the state's colour to the target graphic (the UI calls it every frame).
     void UpdateVisualState();
 
@@ -35,8 +43,10 @@ public:
     void OnPointerUp(PointerEventData& e) override;
 
 protected:
+    friend class FocusNavigator;
     bool _hovered = false;
     bool _pressed = false;
+    bool _focused = false;
 };
 
 class Button : public Selectable {
@@ -44,6 +54,7 @@ public:
     static void Reflect(TypeBuilder<Button>& t);
     UIEvent<> onClick;
     void OnPointerClick(PointerEventData& e) override;
+    void OnSubmit() override;
 };
 
 class Toggle : public Selectable {
@@ -59,6 +70,7 @@ public:
 
     void Awake() override;
     void OnPointerClick(PointerEventData& e) override;
+    void OnSubmit() override;
 
 private:
     void Show();

@@ -37,6 +37,15 @@ void Slider::Set(float v, bool notify) {
 }
 
 void Slider::SetValue(float v) { Set(v, true); }
+
+bool Slider::OnAdjust(int step) {
+    if (!IsInteractable()) return false;
+    if (direction == SliderDirection::BottomToTop || direction == SliderDirection::TopToBottom) return false;
+    if (direction == SliderDirection::RightToLeft) step = -step;
+    const float unit = _wholeNumbers ? 1.0f : (_max - _min) / 10.0f;
+    SetValue(_value + static_cast<float>(step) * unit);
+    return true;
+}
 void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
 void Slider::SetMinValue(float v) {
     _min = v;

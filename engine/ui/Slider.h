@@ -37,6 +37,8 @@ public:
     void Awake() override;
     void OnPointerDown(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
+    // A tenth of the range per press (one for whole numbers), along the slider's direction.
+    bool OnAdjust(int step) override;
 
 private:
     void Set(float v, bool notify);

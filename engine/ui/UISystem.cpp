@@ -76,6 +76,7 @@ void PersistentCall::Call(const std::any& eventValue) const {
 
 UISystem::UISystem(World& world) : Subsystem(world), _input(world.GetSubsystem<InputSystem>()) {
     FontSystem::CheckAskedFonts();
+    LastInputDevice::Set(InputDeviceKind::Keyboard);  // until a gamepad is used
 }
 
 void UISystem::RegisterCanvas(Canvas* c) {
@@ -110,16 +111,18 @@ std::vector<Canvas*> UISystem::SortedCanvases() {
 
 void UISystem::Layout() {
     _items.clear();
+    _focusTargets.clear();
+    int canvasIndex = 0;
     for (Canvas* c : SortedCanvases()) {
         RectTransform::Layout root;
         root.canvasScale = c->ComputeScale(Screen::width, Screen::height);
         root.rect = {0, 0, static_cast<float>(Screen::width) / root.canvasScale, static_cast<float>(Screen::height) / root.canvasScale};
         root.canvas = c;
-        Visit(c->gameObject(), root, 1.0f, true);
+        Visit(c->gameObject(), root, 1.0f, true, canvasIndex++);
     }
 }
 
-void UISystem::Visit(GameObject* go, const RectTransform::Layout& parent, float alpha, bool blocks) {
+void UISystem::Visit(GameObject* go, const RectTransform::Layout& parent, float alpha, bool blocks, int canvas) {
     if (!go->activeInHierarchy() || go->destroyPending()) return;
     RectTransform::Layout here = parent;
     if (parent.canvas && go != parent.canvas->gameObject()) {
@@ -138,11 +141,25 @@ void UISystem::Visit(GameObject* go, const RectTransform::Layout& parent, float 
     const Affine2D toScreen = CanvasToScreen(here.canvasScale) * here.toCanvas;
     for (const auto& c : go->components()) {
         if (c->destroyPending()) continue;
-        if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->isActiveAndEnabled()) s->UpdateVisualState();
+        if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->isActiveAndEnabled()) {
+            s->UpdateVisualState();
+            // Only what the mouse could reach can take the focus.
+            if (blocks && alpha > 0.0f) {
+                const Rect& r = here.rect;
+                const Vector2 corners[4] = {toScreen.Apply(r.min()), toScreen.Apply({r.xMax(), r.yMin()}), toScreen.Apply(r.max()),
+                                            toScreen.Apply({r.xMin(), r.yMax()})};
+                Vector2 lo = corners[0], hi = corners[0];
+                for (const Vector2& p : corners) {
+                    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+                    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+                }
+                _focusTargets.push_back({Ref<Selectable>(s), {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, canvas});
+            }
+        }
         if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->isActiveAndEnabled())
             _items.push_back({gr, toScreen, here.rect, alpha, toScreen.ScaleX(), blocks});
     }
-    for (Transform* child : go->transform()->children()) Visit(child->gameObject(), here, alpha, blocks);
+    for (Transform* child : go->transform()->children()) Visit(child->gameObject(), here, alpha, blocks, canvas);
 }
 
 GameObject* UISystem::Raycast(Vector2 screen) {
@@ -171,6 +188,7 @@ void UISystem::OnInput() {
         p.data.delta = {};
         Hover(p, Raycast({p.data.position.x, static_cast<float>(Screen::height) - p.data.position.y}));
     }
+    _focus.Update(_focusTargets, _input, Cursor::lockState != CursorLockMode::Locked);
 }
 
 void UISystem::HandlePointer(const PointerInput& in) {
@@ -183,6 +201,15 @@ void UISystem::HandlePointer(const PointerInput& in) {
     GameObject* hit = Raycast(in.position);
     p.data.pointerCurrentRaycast = hit;
     Hover(p, hit);
+    if (in.pointerId == -1) {
+        // The mouse moved onto a widget or pressed it: the focus follows.
+        Selectable* under = nullptr;
+        for (GameObject* g = hit; g && !under; g = g->parentObject()) under = g->GetComponent<Selectable>();
+        if (under != _mouseSelectable.get() || in.type == PointerInput::Type::Down) {
+            _mouseSelectable = under;
+            if (under) _focus.Hovered(under);
+        }
+    }
     switch (in.type) {
         case PointerInput::Type::Move:
             if (p.down) MoveDrag(p);
@@ -314,6 +341,7 @@ void UISystem::Draw(OverlayDrawList& list) {
             ++_stats.graphics;
             if (auto* t = dynamic_cast<Text*>(it.graphic)) _stats.glyphs += t->drawnGlyphCount();
         }
+        DrawFocusOutline(mesh);
         if (Dropdown* d = _openDropdown.get(); d && d->isExpanded() && d->isActiveAndEnabled()) d->PopulateList(mesh);
         if (fonts.layoutGeneration() == generation) break;
         // The atlas grew or restarted while drawing: earlier texture coordinates are stale.
@@ -323,6 +351,29 @@ void UISystem::Draw(OverlayDrawList& list) {
     }
     _stats.batches = static_cast<int>(list.batches.size() - b0);
     _stats.vertices = static_cast<int>(list.vertices.size() - v0);
+}
+
+void UISystem::DrawFocusOutline(UIMesh& mesh) {
+    Rect r;
+    if (!_focus.highlightShown() || !_focus.FocusRect(r)) return;
+    FontSystem& fonts = FontSystem::Get();
+    mesh.SetTexture(fonts.atlas());
+    const Vector2 white{fonts.whiteU(), fonts.whiteV()};
+    const Vector2 uv[4] = {white, white, white, white};
+    // A dark band around a bright one, so the outline reads on light and dark screens alike.
+    auto frame = [&](float inset, float width, Color c) {
+        const float x0 = r.xMin() - inset - width, y0 = r.yMin() - inset - width;
+        const float x1 = r.xMax() + inset + width, y1 = r.yMax() + inset + width;
+        const float ix0 = x0 + width, iy0 = y0 + width, ix1 = x1 - width, iy1 = y1 - width;
+        const Vector2 bands[4][4] = {{{x0, y0}, {x1, y0}, {x1, iy0}, {x0, iy0}},
+                                     {{x0, iy1}, {x1, iy1}, {x1, y1}, {x0, y1}},
+                                     {{x0, iy0}, {ix0, iy0}, {ix0, iy1}, {x0, iy1}},
+                                     {{ix1, iy0}, {x1, iy0}, {x1, iy1}, {ix1, iy1}}};
+        for (const auto& q : bands) mesh.AddQuad(q, uv, c);
+    };
+    frame(4.0f, 2.0f, focusShadowColor);
+    frame(1.0f, 3.0f, focusOutlineColor);
+    ++_stats.graphics;
 }
 
 }  // namespace exposure

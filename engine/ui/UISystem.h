@@ -13,6 +13,7 @@
 
 #include "Canvas.h"
 #include "Dropdown.h"
+#include "FocusNavigation.h"
 #include "Graphic.h"
 #include "PointerEventData.h"
 #include "RectTransform.h"
@@ -54,6 +55,12 @@ public:
 
     float dragThreshold = 10.0f;  // pixels
 
+    // Keyboard and gamepad focus (FocusNavigation.h): it moves after the pointers each frame,
+    // and its outline is drawn over every canvas.
+    FocusNavigator& focus() { return _focus; }
+    Color focusOutlineColor{1.0f, 0.78f, 0.2f, 1.0f};
+    Color focusShadowColor{0.0f, 0.0f, 0.0f, 0.85f};
+
 private:
     struct Item {
         Graphic* graphic;
@@ -71,7 +78,8 @@ private:
         bool seen = false;
     };
 
-    void Visit(GameObject* go, const RectTransform::Layout& parent, float alpha, bool blocks);
+    void Visit(GameObject* go, const RectTransform::Layout& parent, float alpha, bool blocks, int canvas);
+    void DrawFocusOutline(UIMesh& mesh);
     void HandlePointer(const PointerInput& in);
     void Hover(Pointer& p, GameObject* hit);
     void Press(Pointer& p);
@@ -85,6 +93,9 @@ private:
     std::map<int, Pointer> _pointers;
     Ref<Dropdown> _openDropdown;
     FrameStats _stats;
+    FocusNavigator _focus;
+    std::vector<FocusTarget> _focusTargets;
+    Ref<Selectable> _mouseSelectable;  // the widget the mouse last moved onto
 };
 
 }  // namespace exposure

@@ -40,6 +40,8 @@ public:
     exposure::Action<> Action_GameEnd;
     // After the outro has started: the player's animations stop and its equipment and HUD reset.
     exposure::Action<> Action_PlayerStop;
+    // The intro was asked for a step (as asked: one past the last ends it).
+    exposure::Action<int> Action_IntroStep;
     // The intro's last step is over: the main game starts.
     exposure::Action<> Action_IntroEnd;
     // Asks for the play timer (GameEnd stores it as the clear time).

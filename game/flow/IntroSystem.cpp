@@ -40,6 +40,7 @@ void IntroSystem::SetStep(int index) {
 void IntroSystem::Line(const std::string& text, float time) { FlowEvents::Get().Action_ShowLine.Invoke(text, time); }
 
 void IntroSystem::IntroStep(int step) {
+    FlowEvents::Get().Action_IntroStep.Invoke(step);
     // Past the last prepared step the intro is over.
     if (step > static_cast<int>(StepObejcts.size()) - 1) {
         Log::Info("Intro :: 다음 단계가 없습니다.");

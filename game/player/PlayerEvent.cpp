@@ -121,7 +121,9 @@ void PlayerEvent::Start() {
     _input = GetComponent<VantorInputs>();
     _source = GetComponent<AudioSource>();
     _cameraController = FindObjectOfType<CameraController>();
-    _deadScene = FindObjectOfType<DeadScene>();
+    // Every game scene carries a bare holder; a staging area placed in the house brings its own.
+    for (DeadScene* scene : FindObjectsOfType<DeadScene>())
+        if (!_deadScene || (scene->HasStage() && !_deadScene->HasStage())) _deadScene = scene;
     if (_source) _source->volume = DataSet::Instance().SettingValue.Volume * kHeartSourceVolume;
     if (EventManager* hub = EventManager::instance.get()) hub->Action_AroundMonster.Add(this, &PlayerEvent::PlayHeartSound);
     const GameDifficulty& diff = DataSet::Instance().GameDifficulty;

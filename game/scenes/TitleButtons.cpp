@@ -4,11 +4,14 @@
 
 #include "core/LocalLanguageSetting.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/CrashHandler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "scenes/SceneLoader.h"
+#include "settings/WindowFocus.h"
 
 using namespace exposure;
 
@@ -35,10 +38,13 @@ void ButtonFocusEvent::Start() {
 void ButtonFocusEvent::Update() {
     if (!imageFill) return;
     const float step = fillMultipleSec * Time::deltaTime;
-    if (isFocucing && imageFill->fillAmount < 1.0f) {
+    // The keyboard's or gamepad's focus fills it as the pointer does.
+    const Selectable* self = GetComponent<Selectable>();
+    const bool focused = isFocucing || (self && self->hasFocus());
+    if (focused && imageFill->fillAmount < 1.0f) {
         timeRatio = std::min(timeRatio + step, 1.0f);
         imageFill->fillAmount = timeRatio;
-    } else if (!isFocucing && imageFill->fillAmount > 0.0f) {
+    } else if (!focused && imageFill->fillAmount > 0.0f) {
         timeRatio = std::max(timeRatio - step, 0.0f);
         imageFill->fillAmount = timeRatio;
     }
@@ -98,10 +104,19 @@ void TitleManager::Reflect(TypeBuilder<TitleManager>& t) {
 void TitleManager::Start() {
     // The title keeps whatever resolution the player chose; nothing is forced here.
     if (txt_notice) txt_notice->gameObject()->SetActive(false);
+    // The last run's crash report, said once per start (the path with ~ for the home folder).
+    if (auto report = CrashHandler::TakeNotice(); !report.empty()) {
+        std::string text = LocalLanguageSetting::Instance().GetLocalText("Tip", "CrashReported");
+        if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, Log::Anonymize(report.string()));
+        if (txt_notice) txt_notice->verticalOverflow = VerticalWrapMode::Overflow;  // a path takes a second line
+        StartCoroutine(NoticeCroutine(std::move(text)));
+    }
     if (SceneLoader::failedScene.empty()) return;
     SceneLoader::failedScene.clear();
     StartCoroutine(NoticeCroutine(LocalLanguageSetting::Instance().GetLocalText("Tip", "SceneLoadFailed")));
 }
+
+void TitleManager::OnApplicationFocus(bool hasFocus) { WindowFocus::Changed(hasFocus); }
 
 Sequence TitleManager::NoticeCroutine(std::string text) {
     if (!txt_notice) co_return;

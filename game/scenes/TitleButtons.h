@@ -62,6 +62,8 @@ public:
     float noticeSeconds = 4.0f;
 
     void Start() override;
+    // The window lost the focus: the title's music pauses until it returns.
+    void OnApplicationFocus(bool hasFocus) override;
 
 private:
     exposure::Sequence NoticeCroutine(std::string text);

@@ -1,5 +1,7 @@
 #include "InGameSetting.h"
 
+#include "ui/PanelBack.h"
+
 using namespace exposure;
 
 EXPOSURE_REGISTER(InGameSetting)
@@ -15,7 +17,8 @@ void InGameSetting::Reflect(TypeBuilder<InGameSetting>& t) {
     t.Field("go_Setting", &InGameSetting::go_Setting).Field("go_Exit", &InGameSetting::go_Exit);
     t.Method("Init", &InGameSetting::Init)
         .Method("_ButtonSetting", &InGameSetting::_ButtonSetting)
-        .Method("_ButtonExit", &InGameSetting::_ButtonExit);
+        .Method("_ButtonExit", &InGameSetting::_ButtonExit)
+        .Method("Back", &InGameSetting::Back);
 }
 
 void InGameSetting::Init() {
@@ -26,3 +29,9 @@ void InGameSetting::Init() {
 void InGameSetting::_ButtonSetting() { Toggle(go_Setting, go_Exit); }
 
 void InGameSetting::_ButtonExit() { Toggle(go_Exit, go_Setting); }
+
+void InGameSetting::Back() {
+    const bool subPanel = (go_Setting && go_Setting->activeSelf()) || (go_Exit && go_Exit->activeSelf());
+    if (subPanel) Init();
+    else PanelBack::CloseFrozenPanel();
+}

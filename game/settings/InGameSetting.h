@@ -14,4 +14,6 @@ public:
     void Init();
     void _ButtonSetting();
     void _ButtonExit();
+    // Back from the menu: an open sub-panel closes first, then the menu itself.
+    void Back();
 };

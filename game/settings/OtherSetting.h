@@ -5,6 +5,7 @@
 
 namespace exposure {
 class Slider;
+class Toggle;
 }
 
 class OtherSetting : public Setter {
@@ -13,6 +14,7 @@ public:
     exposure::Ref<exposure::Slider> slider_BGM;
     exposure::Ref<exposure::Slider> slider_Effect;
     exposure::Ref<exposure::Slider> slider_Sensitivity;
+    exposure::Ref<exposure::Toggle> toggle_FocusPause;  // optional: pause when the window loses the focus
 
     void Active(bool b) override;
     void Apply() override;

@@ -9,6 +9,7 @@
 #include "flow/EventManager.h"
 #include "player/PlayerEvent.h"
 #include "ui/BreathGage.h"
+#include "ui/DeviceHints.h"
 
 using namespace exposure;
 
@@ -49,15 +50,15 @@ void ActivityUI::Start() {
     AroundBlack(0.0f);
 }
 
-const char* ActivityUI::HintText(int16_t type, bool isExpand) {
+std::string ActivityUI::HintText(int16_t type, bool isExpand) {
     switch (type) {
-        case kThrowing: return "[ Click ]";
+        case kThrowing:
+        case kEquipAuto: return DeviceHints::Badge("LeftMouse");
         case kGet:
         case kSelf:
-        case kContinues: return "[ E ]";
-        case kExpand: return isExpand ? "[ E ]" : "[ X ]";
-        case kEquipAuto: return "[ Click ]";
-        default: return "[ X ]";
+        case kContinues: return DeviceHints::Badge("Function");
+        case kExpand: return isExpand ? DeviceHints::Badge("Function") : DeviceHints::NoBadge();
+        default: return DeviceHints::NoBadge();
     }
 }
 
@@ -71,7 +72,7 @@ void ActivityUI::SetInteractionUI(Vector3 _position, bool _isExpand, int16_t _ty
         return;
     }
     if (!Text_Interaction) return;
-    const char* hint = HintText(_type, _isExpand);
+    const std::string hint = HintText(_type, _isExpand);
     if (Text_Interaction->text != hint) Text_Interaction->SetText(hint);
     if (!aimed) {
         Text_Interaction->SetEnabled(false);

@@ -44,7 +44,8 @@ public:
     void SetBreathGage(float t, bool can);
 
     // The key hint for an interaction type (Windows).
-    static const char* HintText(int16_t type, bool isExpand);
+    // The key or button of the aimed interaction, on the device used last (ui/DeviceHints.h).
+    static std::string HintText(int16_t type, bool isExpand);
 
     // What the overlay was last told.
     exposure::Vector3 cursorPosition() const { return _cursorPosition; }

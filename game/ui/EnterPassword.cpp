@@ -4,7 +4,10 @@
 
 #include "audio/AudioManager.h"
 #include "core/RequiredReferences.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
+#include "ui/PanelBack.h"
 #include "ui/ActivityUI.h"
 #include "ui/Semi_StaticUI.h"
 
@@ -44,6 +47,23 @@ void EnterPassword::OnEnable() {
     selectRight = false;
     _lastMove = Vector2::zero();
     ShowSelection();
+    if (auto* ui = World::Get().FindSubsystem<UISystem>()) ui->focus().SetSuspended(true);
+    _eastWasDown = EastDown();  // a button already held when the panel opened is no press
+}
+
+void EnterPassword::OnDisable() {
+    if (auto* ui = World::Get().FindSubsystem<UISystem>()) ui->focus().SetSuspended(false);
+}
+
+bool EnterPassword::EastDown() {
+    auto* input = World::Get().FindSubsystem<InputSystem>();
+    return input && input->devices().padButtons[static_cast<size_t>(GamepadButton::ButtonEast)];
+}
+
+void EnterPassword::Update() {
+    const bool east = EastDown();
+    if (east && !_eastWasDown) PanelBack::CloseFrozenPanel();
+    _eastWasDown = east;
 }
 
 void EnterPassword::ShowSelection() {

@@ -30,6 +30,11 @@ public:
     void Start() override;
     // Every opening starts from 0 0.
     void OnEnable() override;
+    // The menus' focus navigation rests while the panel shows: the wheels take the direction
+    // and confirm inputs themselves (the marker is their focus), and the gamepad's east button
+    // goes back as everywhere else.
+    void OnDisable() override;
+    void Update() override;
     void UpButton_Left();
     void DownButton_Left();
     void UpButton_Right();
@@ -40,6 +45,8 @@ public:
     void OnJump(exposure::InputValue value);
 
 private:
+    static bool EastDown();
+    bool _eastWasDown = false;
     void Turn(int32_t& digit, exposure::Text* text, int32_t by);
     void ShowSelection();
     exposure::Vector2 _lastMove;  // a turn happens when the stick or key leaves the centre

@@ -4,6 +4,7 @@
 #include "engine/ui/Text.h"
 #include "flow/GameManager.h"
 #include "player/VideoController.h"
+#include "ui/DeviceHints.h"
 
 using namespace exposure;
 
@@ -12,10 +13,23 @@ EXPOSURE_REGISTER(ShowItemDescription)
 void ShowItemDescription::Reflect(TypeBuilder<ShowItemDescription>& t) {
     t.Field("video_text", &ShowItemDescription::video_text)
         .Field("videoPlayer", &ShowItemDescription::videoPlayer)
+        .Field("close_text", &ShowItemDescription::close_text)
         .Method("FrozenGame", &ShowItemDescription::FrozenGame);
 }
 
-void ShowItemDescription::Start() { RequireReferences(this, {{"video_text", video_text}}); }
+void ShowItemDescription::Start() {
+    RequireReferences(this, {{"video_text", video_text}});
+    ShowCloseHint();
+}
+
+void ShowItemDescription::Update() {
+    if (_hintGeneration != DeviceHints::Generation()) ShowCloseHint();
+}
+
+void ShowItemDescription::ShowCloseHint() {
+    _hintGeneration = DeviceHints::Generation();
+    if (close_text) close_text->SetText(DeviceHints::BackBadge());
+}
 
 void ShowItemDescription::Show(VideoType type) {
     // Its own player first: the camera's screen has one too.

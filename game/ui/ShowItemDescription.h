@@ -15,9 +15,15 @@ public:
     static void Reflect(exposure::TypeBuilder<ShowItemDescription>& t);
     exposure::Ref<exposure::Text> video_text;     // required
     exposure::Ref<VideoController> videoPlayer;   // found in the scene when not set
+    exposure::Ref<exposure::Text> close_text;     // optional: how to close it, on the device used last
 
     void Start() override;
+    void Update() override;
     void Show(VideoType type);
     // The close action of the freeze.
     void FrozenGame();
+
+private:
+    void ShowCloseHint();
+    unsigned _hintGeneration = ~0u;
 };

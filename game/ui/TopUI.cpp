@@ -11,7 +11,9 @@
 #include "engine/ui/Text.h"
 #include "online/LastChanceAds_Mobile.h"
 #include "player/PlayerEvent.h"
+#include "scenes/SceneLoader.h"
 #include "settings/InGameSetting.h"
+#include "settings/WindowFocus.h"
 #include "ui/NoSignal.h"
 
 using namespace exposure;
@@ -199,6 +201,16 @@ void TopUI::ShowSetting() {
             if (self) self->HideSetting();
         });
     }
+}
+
+void TopUI::OnApplicationFocus(bool hasFocus) {
+    if (!WindowFocus::Changed(hasFocus)) return;
+    // As Escape would open it; never over a panel that froze the game, a load or the death.
+    if (::SceneLoader::SceneLoading) return;
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm || gm->FrozenGame) return;
+    if (PlayerEvent* player = PlayerEvent::instance.get(); player && player->isDead) return;
+    ShowSetting();
 }
 
 void TopUI::HideSetting() {

@@ -42,6 +42,8 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+    // The window lost the focus: the sound pauses and, in play, the menu opens (settings/WindowFocus.h).
+    void OnApplicationFocus(bool hasFocus) override;
 
     void ShowNotice(const std::string& _note, bool isSave, float time);
     void ReShowNotice();

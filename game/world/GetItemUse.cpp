@@ -8,6 +8,7 @@
 #include "flow/GameManager.h"
 #include "player/PlayerEvent.h"
 #include "puzzles/SafeBox.h"
+#include "ui/DeviceHints.h"
 #include "ui/MobileControllerUI.h"
 #include "ui/TopUI.h"
 #include "world/ProgressObject.h"
@@ -54,25 +55,27 @@ void GetItemUse::ItemActive() {
     int icon = -1;
     if (mCamera) {
         if (gm) gm->DontUseCamera = false;
-        prefix = pc ? " [ V ]" : LocalLanguageSetting::Instance().GetLocalText("Tip", "V");
+        prefix = pc ? " " + DeviceHints::Badge("CameraView") : LocalLanguageSetting::Instance().GetLocalText("Tip", "V");
         icon = kCameraIcon;
     } else if (mFlash) {
         if (gm) gm->DontUseFlashLight = false;
         if (PlayerEvent* player = PlayerEvent::instance.get()) player->FlashLightEquip(true);
     } else if (mMeter) {
         if (gm) gm->DontUseGhostMeter = false;
-        prefix = pc ? " [ 1 ]" : LocalLanguageSetting::Instance().GetLocalText("Tip", "1");
+        prefix = pc ? " " + DeviceHints::Badge("One") : LocalLanguageSetting::Instance().GetLocalText("Tip", "1");
         icon = kMeterIcon;
     } else if (mCrystal) {
         if (gm) gm->DontUseGhostBall = false;
-        prefix = pc ? " [ 2 ]" : LocalLanguageSetting::Instance().GetLocalText("Tip", "2");
+        prefix = pc ? " " + DeviceHints::Badge("Two") : LocalLanguageSetting::Instance().GetLocalText("Tip", "2");
         icon = kCrystalIcon;
     }
     if (!pc && icon >= 0)
         if (MobileControllerUI* touch = CustomUI::UI::mobileControllerUI.get()) touch->ActiveIcon(icon, true);
     if (prefix.empty() || SafeBox::Activation) return;
+    // On a gamepad the phone's wording fits: "this button".
+    const char* tip = DeviceHints::OnGamepad() ? "FuncKey_Mobile" : "FuncKey";
     if (CustomUI::TopUI* top = CustomUI::UI::topUI.get())
-        top->ShowNotice(prefix + LocalLanguageSetting::Instance().GetLocalText("Tip", "FuncKey"), false, kHintSeconds);
+        top->ShowNotice(prefix + LocalLanguageSetting::Instance().GetLocalText("Tip", tip), false, kHintSeconds);
 }
 
 void GetItemUse::Hide() {

@@ -38,37 +38,47 @@ protected:
 
     Outcome Exposure(std::vector<std::string> args) {
         args.insert(args.begin(), {EXPOSURE_PROGRAM, "--headless", "--data-dir", (dir / "data").string()});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         const std::string log = (dir / "output.txt").string();
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        pid_t pid = 0;
         Outcome r;
-        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {
-            // A run that hangs is a failure, not a stuck suite.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            int status = 0;
-            while (waitpid(pid, &status, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    kill(pid, SIGKILL);
-                    waitpid(pid, &status, 0);
-                    ADD_FAILURE() << "the run did not end within 60 s";
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+        if (pid_t pid = Spawn(args, log); pid > 0) {
+            const int status = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
             r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
-        posix_spawn_file_actions_destroy(&files);
         std::ifstream in(log);
         std::stringstream ss;
         ss << in.rdbuf();
         r.output = ss.str();
         return r;
+    }
+
+    // Starts `args` with stdout and stderr into `output`; the child's pid, or -1.
+    static pid_t Spawn(std::vector<std::string> args, const std::string& output) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        return spawned == 0 ? pid : -1;
+    }
+
+    // Waits for the child; one that runs past `deadline` is a failure, not a stuck suite.
+    static int WaitOrKill(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the run did not end in time";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return status;
     }
 
     fs::path dir;

@@ -296,7 +296,7 @@ TEST(AudioManager, TemplateHasEveryNameTheGamePlays) {
                              "CameraEquip", "LightOnOff", "GrabItem", "Gasp", "GaspRelief", "Paper", "Sigh0", "Sigh1", "Sigh2",
                              "Sigh3", "ScaryImpact2", "DoorOpen", "DoorClose", "DoorOpen_Heavy", "DoorClose_Heavy", "LockedDoor",
                              "DrawerOpen", "DrawerClose", "NonDrawerOpen", "NonDrawerClose", "Detector", "Beep", "Tinnitus",
-                             "JokerLaugh3", "DoorClose_Metal"})
+                             "JokerLaugh3", "DoorClose_Metal", "DoorOpen_Common"})
         am->PlayEffectiveSound(name, 1.0f, true);
     am->PlayUISound("Hint", 1.0f);
     am->PlayUISound("Check", 1.0f);

@@ -71,8 +71,14 @@ TEST(MansionHouse, EveryRoomButThePlayersOwnJoinsTheEntranceHall) {
 TEST(MansionHouse, SevenSoulsEachWanderWhereItCanWalk) {
     Mansion m;
     auto rooms = m.AreaFloors();
+    // The souls the game counts are the ones in the souls' group (a wire box's own spare soul
+    // is not one of them: the mansion's boxes free the group's).
+    GameObject* group = GameObject::Find("Souls");
+    ASSERT_TRUE(group);
     int wanderers = 0, all = 0;
-    for (Soul* s : FindObjectsOfType<Soul>(true)) {
+    for (Transform* child : group->transform()->children()) {
+        Soul* s = child->gameObject()->GetComponent<Soul>();
+        if (!s) continue;
         ++all;
         if (s->traversalLocationName.empty()) continue;
         ++wanderers;

@@ -261,3 +261,18 @@ TEST(SafeEntryPanel, TheMoveKeysPickAndTurnTheWheelsAndJumpConfirms) {
     EXPECT_FALSE(PuzzleHouse::PasswordPanel()->activeSelf());
     EXPECT_FALSE(h.gm->FrozenGame);
 }
+
+// On a gamepad the east button goes back, as on every other panel.
+TEST(SafeEntryPanel, TheGamepadsEastButtonClosesIt) {
+    PuzzleHouse h;
+    SafeBox* safe = PuzzleHouse::Safe();
+    ASSERT_TRUE(safe->Func(""));
+    ASSERT_TRUE(PuzzleHouse::PasswordPanel()->activeSelf());
+    h.input.SetGamepadButton(GamepadButton::ButtonEast, true);
+    h.tw.Step();
+    h.input.SetGamepadButton(GamepadButton::ButtonEast, false);
+    h.tw.StepSeconds(0.2f);
+    EXPECT_FALSE(PuzzleHouse::PasswordPanel()->activeSelf());
+    EXPECT_FALSE(h.gm->FrozenGame);
+    EXPECT_FLOAT_EQ(Time::timeScale, 1.0f);
+}

@@ -38,7 +38,8 @@ std::vector<std::string> SceneNames() {
 // Status lines the game's design logs at error level although nothing is wrong (settings being
 // applied, the soul count); any other error line is a fault.
 bool IsStatusLine(const std::string& line) {
-    static const char* const kStatus[] = {"!! 시작 - 그래픽 설정을 진행합니다.", "EventManager : 현재 영혼 수를 반환합니다. "};
+    static const char* const kStatus[] = {"!! 시작 - 그래픽 설정을 진행합니다.", "EventManager : 현재 영혼 수를 반환합니다. ",
+                                         "플레이어 사망"};
     for (const char* status : kStatus)
         if (line.rfind(status, 0) == 0) return true;
     return false;

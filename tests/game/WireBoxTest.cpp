@@ -367,7 +367,8 @@ TEST(WireBoxes, AHudPanelWithoutItsMinigameRefusesTheBoxAndStaysHidden) {
 }
 
 TEST(WireBoxPanel, EscapeAndUseCloseItUnjudgedAndRestoreTheClockAndTheCursor) {
-    for (const char* key : {"Escape", "E"}) {
+    // "Pad east": the gamepad's back button.
+    for (const char* key : {"Escape", "E", "Pad east"}) {
         PuzzleHouse h;
         Obj_WireBox* box = PuzzleHouse::Box("WireBoxNorthWest");
         ASSERT_TRUE(box->Func("Pliers"));
@@ -376,7 +377,14 @@ TEST(WireBoxPanel, EscapeAndUseCloseItUnjudgedAndRestoreTheClockAndTheCursor) {
         h.tw.Step();
         EXPECT_FLOAT_EQ(Time::timeScale, 0.0f);
         ASSERT_NE(p->rect_GageParent->transform()->localScale().x, 1.0f) << key;  // mid-pulse
-        h.Press(key);
+        if (std::string(key) == "Pad east") {
+            h.input.SetGamepadButton(GamepadButton::ButtonEast, true);
+            h.tw.Step();
+            h.input.SetGamepadButton(GamepadButton::ButtonEast, false);
+            h.tw.StepSeconds(0.3f);
+        } else {
+            h.Press(key);
+        }
         EXPECT_FALSE(p->gameObject()->activeSelf()) << key;
         EXPECT_FALSE(h.gm->FrozenGame) << key;
         EXPECT_FLOAT_EQ(Time::timeScale, 1.0f) << key;

@@ -128,3 +128,26 @@ TEST(IconRecipe, FaultsNameTheRecipeAndTheField) {
         EXPECT_EQ(error.rfind("Icon.json", 0), 0u) << error;
     }
 }
+
+// A desktop icon theme wants one picture at many sizes: the recipe's drawing scales with them.
+TEST(IconRecipe, RendersAtAnotherSizeWithTheSameDrawing) {
+    const std::string recipe =
+        R"({ "size": 32, "shapes": [{ "type": "rect", "rect": [0, 0, 16, 32], "fill": "#ff0000" }] })";
+    const Picture own = Render(recipe, "Icon.json");
+    ASSERT_EQ(own.width, 32);
+    for (int pixels : {16, 48, 256}) {
+        const Picture p = Render(recipe, "Icon.json", pixels);
+        ASSERT_EQ(p.width, pixels);
+        ASSERT_EQ(p.height, pixels);
+        EXPECT_EQ(At(p, pixels / 4, pixels / 2).a, 255) << pixels;      // left half painted
+        EXPECT_EQ(At(p, pixels * 3 / 4, pixels / 2).a, 0) << pixels;    // right half clear
+    }
+    for (int pixels : {8, 1024}) {
+        try {
+            Render(recipe, "Icon.json", pixels);
+            ADD_FAILURE() << pixels << " rendered";
+        } catch (const RecipeError& e) {
+            EXPECT_NE(std::string(e.what()).find("is outside 16..512"), std::string::npos) << e.what();
+        }
+    }
+}

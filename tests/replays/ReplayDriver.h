@@ -3,7 +3,8 @@
 // exactly as `exposure --headless --replay-input` would (same frame time, seed and replay path),
 // steers the player along a plan of waypoints and targets, reads the player's position and view
 // every frame and records the action values it gave; the program fed those values back runs the
-// very same frames. Each Make*Replay.cpp holds one house's plan and calls RecordReplay.
+// very same frames. Each Make*Replay.cpp holds one house's plan and calls RecordReplay (or
+// RunDriver, which takes the output file from the command line).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "engine/scene/World.h"
 #include "player/FirstPersonController.h"
 #include "player/PlayerEvent.h"
+#include "world/Door.h"
 #include "world/InteractionObjects.h"
 
 namespace replay_driver {
@@ -59,6 +61,8 @@ public:
     FirstPersonController* fpc = nullptr;
     int64_t frame = 0;
     const char* tool = "replay driver";  // names the program in its messages
+    // Aim by where the camera points rather than by the view's angles.
+    bool aimByLens = false;
 
     // Runs one frame with `f`; only changed values are written, as a recording does.
     void Step(const Frame& f) {
@@ -92,12 +96,17 @@ public:
     Vector3 Feet() const { return fpc->transform()->position(); }
 
     // The look value that turns the view toward `target` (and whether it is there).
-    bool LookToward(Vector3 target, Vector2& look) const {
+    bool LookToward(Vector3 target, Vector2& look, bool byLens = false) const {
         const Vector3 from = fpc->CameraRoot->position();
         const Vector3 d = target - from;
         const float yaw = std::atan2(d.x, d.z) * Mathf::Rad2Deg;
         const float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * Mathf::Rad2Deg;
-        const Vector2 view = fpc->GetRotationCameraView();
+        Vector2 view = fpc->GetRotationCameraView();
+        if (byLens) {
+            // The camera's own direction, bobbing and all: small things on the floor need it.
+            const Vector3 fw = fpc->CameraRoot->forward();
+            view = Vector2(-std::atan2(fw.y, std::sqrt(fw.x * fw.x + fw.z * fw.z)) * Mathf::Rad2Deg, std::atan2(fw.x, fw.z) * Mathf::Rad2Deg);
+        }
         const float yawError = WrapDegrees(yaw - view.y), pitchError = WrapDegrees(pitch - view.x);
         look = Vector2(Steer(yawError), Steer(pitchError));
         return std::fabs(yawError) < kAimed && std::fabs(pitchError) < kAimed;
@@ -114,8 +123,11 @@ public:
     }
 
     // Walks to `to` on the floor, facing the way.
-    void WalkTo(float x, float z, const char* what) {
+    void WalkTo(float x, float z, const char* what) { WalkUntil(x, z, what, nullptr); }
+    // The same, stopping early once `done` holds (a trigger on the way that takes the controls).
+    void WalkUntil(float x, float z, const char* what, const std::function<bool()>& done) {
         Until(what, [&](Frame& f) {
+            if (done && done()) return true;
             const Vector3 p = Feet();
             const Vector3 d(x - p.x, 0, z - p.z);
             const float distance = d.magnitude();
@@ -141,7 +153,7 @@ public:
     void AimAt(InteractionObjects* object, const char* what) {
         if (!object) Fail(what, "the object is not in the scene");
         Until(what, [&](Frame& f) {
-            const bool there = LookToward(object->GetPivotPosition(), f.look);
+            const bool there = LookToward(object->GetPivotPosition(), f.look, aimByLens);
             return there && fpc->aimedObject() == object;
         });
         Hold(0.1f);
@@ -157,12 +169,17 @@ public:
     void Hold(float seconds) {
         for (int i = 0; i < static_cast<int>(std::ceil(seconds / kFrameTime)); ++i) Step(Frame{});
     }
-    void WaitFor(const char* what, const std::function<bool()>& done) {
-        Until(what, [&](Frame&) { return done(); });
+    // Turns the view onto `point` until it is there.
+    void LookAt(Vector3 point, const char* what) {
+        Until(what, [&](Frame& f) { return LookToward(point, f.look); });
     }
 
-    void Until(const char* what, const std::function<bool(Frame&)>& step) {
-        const int64_t limit = frame + static_cast<int64_t>(kStepTimeout / kFrameTime);
+    void WaitFor(const char* what, const std::function<bool()>& done, float timeout = kStepTimeout) {
+        Until(what, [&](Frame&) { return done(); }, timeout);
+    }
+
+    void Until(const char* what, const std::function<bool(Frame&)>& step, float timeout = kStepTimeout) {
+        const int64_t limit = frame + static_cast<int64_t>(timeout / kFrameTime);
         for (;;) {
             Frame f;
             if (step(f)) return;
@@ -245,4 +262,23 @@ inline int RecordReplay(const char* tool, const char* output, const char* scene,
     return code;
 }
 
+// The whole program: records `scene` played by `play` into the file named on the command line.
+inline int RunDriver(int argc, char** argv, const char* program, const char* scene, uint32_t seed,
+                     const std::function<void(Driver&)>& play) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.jsonl\n", program);
+        return 2;
+    }
+    return RecordReplay(program, argv[1], scene, seed, play);
+}
+
+// The placed door (by its template's name in the house) of a door leaf.
+inline Door* DoorNamed(const char* placed) {
+    for (Door* door : FindObjectsOfType<Door>())
+        if (door->transform()->parent() && door->transform()->parent()->gameObject()->name() == placed) return door;
+    return nullptr;
+}
+
 }  // namespace replay_driver
+
+namespace replay = replay_driver;

@@ -299,7 +299,7 @@ std::string ReadRecipe(const std::filesystem::path& recipe) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Picture Render(const std::string& recipeText, const std::string& label) {
+Picture Render(const std::string& recipeText, const std::string& label, int pixels) {
     const json r = ParseRecipe(recipeText, label);
     try {
         if (!r.is_object()) throw RecipeError("recipe: a recipe is one object");
@@ -311,7 +311,10 @@ Picture Render(const std::string& recipeText, const std::string& label) {
         if (size < kMinSize || size > kMaxSize)
             throw RecipeError("recipe.size: " + std::to_string(size) + " is outside " + std::to_string(kMinSize) + ".." + std::to_string(kMaxSize));
         const double view = Length(r, "view", static_cast<double>(size), 1e-9, "recipe");
-        const double scale = static_cast<double>(size) / view;
+        if (pixels != 0 && (pixels < kMinSize || pixels > kMaxSize))
+            throw RecipeError("size " + std::to_string(pixels) + " is outside " + std::to_string(kMinSize) + ".." + std::to_string(kMaxSize));
+        const int n = pixels != 0 ? pixels : static_cast<int>(size);
+        const double scale = static_cast<double>(n) / view;
 
         auto shapes = r.find("shapes");
         if (shapes == r.end() || !shapes->is_array() || shapes->empty())
@@ -328,7 +331,6 @@ Picture Render(const std::string& recipeText, const std::string& label) {
             Rgba c = Colour(*bg, "recipe.background");
             background = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
         }
-        const int n = static_cast<int>(size);
         std::vector<Rgba> canvas(static_cast<size_t>(n) * static_cast<size_t>(n), background);
         for (const Shape& s : list) Draw(s, scale, n, canvas);
 
@@ -345,7 +347,9 @@ Picture Render(const std::string& recipeText, const std::string& label) {
     }
 }
 
-Picture RenderFile(const std::filesystem::path& recipe) { return Render(ReadRecipe(recipe), recipe.string()); }
+Picture RenderFile(const std::filesystem::path& recipe, int pixels) {
+    return Render(ReadRecipe(recipe), recipe.string(), pixels);
+}
 
 std::array<double, 4> ParseColour(const json& v, const std::string& where) {
     const Rgba c = Colour(v, where);

@@ -53,10 +53,12 @@ struct Picture {
     std::vector<uint8_t> rgba;  // straight (not premultiplied) alpha, rows top to bottom
 };
 
-// Throws RecipeError "label: field: reason" (and the line for bad JSON).
-Picture Render(const std::string& recipeText, const std::string& label);
+// Throws RecipeError "label: field: reason" (and the line for bad JSON). A `pixels` other than
+// 0 renders the recipe at that size instead of its own (the view, and so the drawing, stays the
+// same), so that one recipe gives every size a desktop icon theme wants.
+Picture Render(const std::string& recipeText, const std::string& label, int pixels = 0);
 // Reads the recipe file and renders it, labelled with the file's path.
-Picture RenderFile(const std::filesystem::path& recipe);
+Picture RenderFile(const std::filesystem::path& recipe, int pixels = 0);
 std::vector<uint8_t> EncodePng(const Picture& p);
 // A recipe's JSON, or RecipeError "label: reason" ("label:line: not valid JSON: ..." when it is
 // not JSON); and a recipe file's text, or RecipeError "path: cannot open".
