@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     CrashHandler::Install(dataFolder);
     CrashHandler::CheckPrevious(dataFolder);
     wo.options = opts;
+    RunReport::SetRequested(opts.Has("report"));
 
     World world(std::move(wo));
     world.sceneLoaded.Add([](Scene& loaded) { CrashHandler::SetScene(loaded.name()); });

@@ -64,7 +64,7 @@ void BM_MansionFrame(benchmark::State& state) {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    world.LoadSceneNow("Mansion");
+    world.LoadSceneNow("Main");
     world.Run(10);
     auto* player = FindObjectOfType<FirstPersonController>();
     auto* kit = FindObjectOfType<CameraController>();

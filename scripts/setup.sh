@@ -20,6 +20,8 @@ PACKAGES=(
   fonts-noto-cjk
   # the Debian package (cpack -G DEB works out its dependencies with dpkg-shlibdeps and file)
   dpkg-dev file
+  # the package test validates its menu entry
+  desktop-file-utils
 )
 
 missing=()

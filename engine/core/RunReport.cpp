@@ -32,6 +32,12 @@ ReportValue ReportValue::List(std::initializer_list<ReportValue> items) {
     return v;
 }
 
+ReportValue ReportValue::TextList(const std::vector<std::string>& texts) {
+    ReportValue v = List();
+    for (const std::string& t : texts) v.Add(t);
+    return v;
+}
+
 ReportValue ReportValue::Record() {
     ReportValue v;
     v._kind = Kind::Record;
@@ -148,6 +154,12 @@ bool RunReport::Add(const std::string& name, Fill fill) { return Register(name, 
 bool RunReport::Add(const std::string& name, Object* owner, Fill fill) { return Register(name, owner, std::move(fill)); }
 void RunReport::Remove(const std::string& name) { Sections().erase(name); }
 void RunReport::Clear() { Sections().clear(); }
+
+namespace {
+bool requested = false;
+}
+void RunReport::SetRequested(bool r) { requested = r; }
+bool RunReport::Requested() { return requested; }
 
 ReportValue RunReport::Build(const std::string& scene, int64_t frames) {
     ReportValue report = ReportValue::Record();

@@ -49,6 +49,8 @@ public:
     ReportValue(Vector3 v);  // NOLINT: [x, y, z]
 
     static ReportValue List(std::initializer_list<ReportValue> items = {});
+    // A list of texts (names in the order something happened).
+    static ReportValue TextList(const std::vector<std::string>& texts);
     static ReportValue Record();
 
     // On a record: sets a key (an existing key keeps its place). Throws std::logic_error on
@@ -91,6 +93,12 @@ public:
     static void Remove(const std::string& name);
     // Every section, for a process that runs one world after another (tests).
     static void Clear();
+
+    // Whether this run writes a report (the runner says so for `--report`). A section that
+    // must watch every frame to be filled watches only when one was asked for; a section added
+    // anyway is still written.
+    static void SetRequested(bool requested);
+    static bool Requested();
 
     // The whole report: the run's keys, then each section in name order. A section whose
     // callback throws is logged, and null.

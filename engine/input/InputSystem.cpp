@@ -141,6 +141,10 @@ bool InputSystem::GetKey(std::string_view keyName) const {
 void InputSystem::BeginFrame() {
     if (_frameBegun) return;
     _frameBegun = true;
+    // Kept until the next frame begins, so behaviours' updates see this frame's presses too.
+    _keysWentDown = {};
+    _padWentDown = {};
+    _anyKeyWentDown = _anyPadWentDown = false;
     for (auto& [name, asset] : _assets)
         for (auto& map : asset->asset.maps)
             for (auto& a : map.actions) a.pressedThisFrame = a.releasedThisFrame = false;
@@ -192,9 +196,6 @@ void InputSystem::OnInput() {
     }
     _deltas.clear();
     _pointerEvents.clear();
-    _keysWentDown = {};
-    _padWentDown = {};
-    _anyKeyWentDown = _anyPadWentDown = false;
     _frameBegun = false;
 }
 

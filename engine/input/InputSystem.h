@@ -68,7 +68,8 @@ public:
     // This frame's pointer happenings, in order (valid from the start of phase 1).
     const std::vector<PointerInput>& pointerEvents() const { return _pointerEvents; }
     // Keys and gamepad buttons that went down this frame, even when they were released again
-    // before it ended (the UI's menus read these; the game reads actions).
+    // before it ended (the UI's menus read these; the game reads actions). They hold from the
+    // frame's first events to the next frame's.
     bool KeyWentDown(int scancode) const { return scancode >= 0 && scancode < DeviceState::kKeyCount && _keysWentDown[static_cast<size_t>(scancode)]; }
     bool PadButtonWentDown(GamepadButton b) const { return _padWentDown[static_cast<size_t>(b)]; }
     bool anyKeyWentDown() const { return _anyKeyWentDown; }

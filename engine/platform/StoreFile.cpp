@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -81,7 +82,39 @@ int CreateUniqueBeside(const std::string& path, std::string& tmp) {
     }
     return -1;
 }
+
+WriteFaults g_faults;
+
+// fsync of a folder, so that an entry just made or renamed in it survives a power loss.
+void SyncFolder(const std::filesystem::path& dir) {
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// A crash between creating the temporary file and the rename leaves it behind under a name
+// no later save picks again; without this they would pile up beside the file, one per crash.
+// Young ones may be another run's save in progress and are left alone.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+    namespace fs = std::filesystem;
+    const std::string prefix = target.filename().string() + ".tmp-";
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc) || fileEc) continue;
+        auto written = it->last_write_time(fileEc);
+        if (!fileEc && written < cutoff) fs::remove(it->path(), fileEc);
+    }
+}
 }  // namespace
+
+void SetWriteFaults(WriteFaults faults) { g_faults = faults; }
 
 uint32_t StoreFile::Crc32(std::string_view bytes) {
     const auto& t = CrcTable();
@@ -146,7 +179,8 @@ bool StoreFile::Decode(std::string_view text, StoreValues& out, std::string& err
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
                          const std::function<bool(WriteStage)>& interrupt) {
     namespace fs = std::filesystem;
-    auto stop = [&](WriteStage s) { return interrupt && interrupt(s); };
+    size_t done = 0;
+    auto stop = [&](WriteStage s) { return (g_faults.step && g_faults.step(s, done)) || (interrupt && interrupt(s)); };
     auto sysError = [&](const char* what) {
         error = std::string(what) + " " + path + ": " + std::strerror(errno);
         return false;
@@ -161,7 +195,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         error = "not a regular file";
         return false;
     }
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    // A folder made here is there after a power loss only once its own parent is flushed.
+    if (target.has_parent_path() && fs::create_directories(target.parent_path(), ec))
+        SyncFolder(target.parent_path().parent_path());
     // A name of its own beside the target (same file system, so the rename is atomic):
     // two runs saving at once must not write into or rename away each other's file.
     std::string tmp;
@@ -174,9 +210,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         error = "write interrupted";
         return false;
     }
-    size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const size_t left = bytes.size() - done;
+        ssize_t w = ::write(fd, bytes.data() + done, g_faults.chunk ? std::min(left, g_faults.chunk) : left);
         if (w < 0) {
             if (errno == EINTR) continue;
             int saved = errno;
@@ -186,6 +222,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
             return sysError("cannot write");
         }
         done += static_cast<size_t>(w);
+        if (stop(WriteStage::Writing)) {
+            ::close(fd);
+            error = "write interrupted";
+            return false;
+        }
     }
     if (stop(WriteStage::Written)) {
         ::close(fd);
@@ -215,12 +256,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     // The rename is durable only once the folder itself is flushed.
-    std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    SyncFolder(target.parent_path());
+    RemoveStaleTemporaries(target);
     return true;
 }
 

@@ -29,17 +29,29 @@ struct StoreFile {
     static uint32_t Crc32(std::string_view bytes);
 };
 
-// Where an atomic write can be interrupted (for tests that simulate a crash).
-enum class WriteStage { Opened, Written, Flushed, Renamed };
+// Where an atomic write can be interrupted (for tests that simulate a crash). Writing comes
+// after each write call into the temporary file.
+enum class WriteStage { Opened, Writing, Written, Flushed, Renamed };
 
 // Writes `bytes` to `path` atomically: a temporary file of a unique name beside it
 // (`<path>.tmp-XXXXXX`), write, fsync, rename over the old file, fsync the folder. A crash at
 // any point leaves the old or the new file. The new file keeps the old one's mode (0644 less
 // the umask when there was none); a path that exists but is not a regular file is refused.
-// `interrupt` (tests only) is asked at each stage; returning true abandons the write there
-// as a crash would (the temporary file is left behind).
+// After a save, temporary files of that path older than ten minutes (left by a crash; no
+// save takes that long) are removed. `interrupt` (tests only) is asked at each stage;
+// returning true abandons the write there as a crash would (the temporary file is left behind).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
                          const std::function<bool(WriteStage)>& interrupt = {});
+
+// Tests only, for every atomic write of the process (bindings and screenshots included, which
+// take no `interrupt`): each write call writes at most `chunk` bytes (0: all at once) and
+// `step` is asked at every stage with the bytes written so far; true abandons the write as
+// `interrupt` does. Nothing in the game sets it.
+struct WriteFaults {
+    size_t chunk = 0;
+    bool (*step)(WriteStage stage, size_t written) = nullptr;
+};
+void SetWriteFaults(WriteFaults faults);
 
 // The whole of a regular file of at most `maxBytes`, or false with the reason. Anything else
 // (a folder, a FIFO, a device) is refused before a byte is read: opening a FIFO would wait for

@@ -106,7 +106,8 @@ bool StringTables::LoadTable(std::string_view text, const std::string& label, st
         entry._texts.resize(_locales.size());
         bool ok = true;
         for (const auto& [code, value] : texts.items()) {
-            auto loc = std::find_if(_locales.begin(), _locales.end(), [&](const Locale& l) { return l.code == code; });
+            const std::string& wanted = code;  // (clang 14 cannot capture a structured binding)
+            auto loc = std::find_if(_locales.begin(), _locales.end(), [&](const Locale& l) { return l.code == wanted; });
             if (loc == _locales.end()) {
                 fail(at, "entry '" + key + "': unknown locale '" + code + "'");
                 ok = false;

@@ -432,7 +432,9 @@ std::string SceneLoader::MissingSceneMessage(const std::string& name) {
 
 void SceneManager::LoadScene(const std::string& name) {
     if (ScenePath(name).empty()) {
-        Log::Error("{}", SceneLoader::MissingSceneMessage(name));
+        const std::string message = SceneLoader::MissingSceneMessage(name);
+        Log::Error("{}", message);
+        World::Get().ForEachSubsystem([&](Subsystem& s) { s.OnSceneLoadFailed(name, message); });
         return;
     }
     World::Get().RequestSceneLoad(name);

@@ -2,6 +2,8 @@
 // Engine services (physics, navigation, audio, rendering, UI, input) plug into the frame
 // loop through this interface. A service is created on first use by World::GetSubsystem<T>()
 // and lives as long as the world.
+#include <string>
+
 namespace exposure {
 
 class World;
@@ -29,6 +31,9 @@ public:
     // After a scene has become active (its objects awake), and before one is unloaded.
     virtual void OnSceneLoaded(Scene& /*scene*/) {}
     virtual void OnSceneUnloading(Scene& /*scene*/) {}
+    // A change of scene asked with SceneManager::LoadScene that could not be made (no such
+    // file, or one that does not parse or build): the active scene stays.
+    virtual void OnSceneLoadFailed(const std::string& /*name*/, const std::string& /*reason*/) {}
     // Order within a phase; lower runs first.
     virtual int Order() const { return 0; }
 

@@ -212,6 +212,7 @@ void World::RunSceneChange() {
             LoadSceneNow(name);
         } catch (const std::exception& e) {
             Log::Error("{}", e.what());
+            ForEachSubsystem([&](Subsystem& s) { s.OnSceneLoadFailed(name, e.what()); });
         }
     }
 }

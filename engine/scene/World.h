@@ -119,6 +119,7 @@ public:
 private:
     friend class WorldScheduler;
     friend class AsyncOperation;
+    friend class SceneManager;  // tells the services of a scene change it refused at once
 
     void AddSubsystem(std::type_index t, std::unique_ptr<Subsystem> s);
     // By index: a service may create another one during its hook.

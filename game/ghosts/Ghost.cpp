@@ -151,7 +151,11 @@ bool Ghost::SightTest() {
     const Vector3 eye = me + Vector3(0, eyeHeight, 0);
     const Vector3 chest = them + Vector3(0, player->GetViewHeight() - them.y > 0.1f ? (player->GetViewHeight() - them.y) * 0.75f : 1.0f, 0);
     if (Physics::Linecast(eye, chest, sightBlockers, QueryTriggerInteraction::Ignore)) return false;
-    if (d < chaseDeadRange) player->PlayerDeadSecene(!GhostBlack::activation);  // caught while the black ghost is out: the black painting
+    if (d < chaseDeadRange) {
+        const bool alive = !player->isDead;
+        player->PlayerDeadSecene(!GhostBlack::activation);  // caught while the black ghost is out: the black painting
+        if (alive && player->isDead) ++_catches;
+    }
     return true;
 }
 

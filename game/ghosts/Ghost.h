@@ -51,6 +51,8 @@ public:
     void AscensededSoul();
 
     Pursuit pursuit() const { return _pursuit; }
+    // Players it has caught (the run report's deaths).
+    int catches() const { return _catches; }
     // Whether the ghost sees the player now (and catches one within its kill range).
     bool SightTest();
 
@@ -67,4 +69,5 @@ private:
     void Leave(Pursuit p);
 
     Pursuit _pursuit = Pursuit::None;
+    int _catches = 0;
 };

@@ -9,6 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/ParticleSystem.h"
 #include "flow/EventManager.h"
 #include "flow/GameManager.h"
@@ -36,6 +37,8 @@ constexpr float kRotBurning = 20.0f;
 constexpr float kVoicePitch = 0.8f;
 constexpr float kBurningPitch = 3.0f;
 constexpr float kVanishedPitch = 2.0f;
+constexpr int kLightBlockers = 1;      // layer "Default": walls, floors and ceilings
+const Vector3 kBodyCentre(0, 1.0f, 0);  // where the light must reach, above its feet
 
 void SetShown(const Ref<GameObject>& go, bool shown) {
     if (go) go->SetActive(shown);
@@ -53,6 +56,7 @@ void GhostBlack::Reflect(TypeBuilder<GhostBlack>& t) {
         .Field("source3_Walk", &GhostBlack::source3_Walk)
         .Field("distance", &GhostBlack::distance)
         .Field("DelayTime", &GhostBlack::DelayTime)
+        .Field("firstDormantTime", &GhostBlack::firstDormantTime)
         .Field("go_Body", &GhostBlack::go_Body)
         .Field("ps_FootPrint", &GhostBlack::ps_FootPrint);
 }
@@ -63,8 +67,10 @@ void GhostBlack::Awake() {
     _agent = GetComponent<NavMeshAgent>();
     _collider = GetComponent<BoxCollider>();
     ActiveCycle = DataSet::Instance().GameDifficulty.GhostBlackCycleTime;
-    // The first dormant phase is drawn without the souls' share.
-    _applyActiveCycle = DrawCycle();
+    // The first dormant phase is drawn without the souls' share; drawn even when the house
+    // sets its own, so the knob leaves every later random draw of the run as it was.
+    const float drawn = DrawCycle();
+    _applyActiveCycle = firstDormantTime > 0.0f ? firstDormantTime : drawn;
     _applyCurrentCycle = _applyActiveCycle;
     SetShown(go_Body, false);
     SetShown(go_ParticleEmber, false);
@@ -216,8 +222,9 @@ void GhostBlack::HuntTick(float dt) {
         source1->volume = volume * 1.2f;
         source1->Play();
     }
-    if (_agent) _agent->speed = _hitTheLight ? 0.0f : kHuntSpeed;
-    if (_hitTheLight && source3_Walk) source3_Walk->Stop();
+    const bool lit = Lit();
+    if (_agent) _agent->speed = lit ? 0.0f : kHuntSpeed;
+    if (lit && source3_Walk) source3_Walk->Stop();
 
     // Not reset between phases: the first appearance calls the ghost on its first frame.
     if (_applyOccurSoundCycle > 0.0f) {
@@ -230,7 +237,7 @@ void GhostBlack::HuntTick(float dt) {
         if (player && hub) hub->EventSound(player->transform(), kNoiseReach);
         SendToPlayer();
     }
-    if (_hitTheLight) return;
+    if (lit) return;
 
     const bool arrived = _agent && _agent->isOnNavMesh() && !_agent->pathPending() &&
                          _agent->stoppingDistance >= _agent->remainingDistance();
@@ -248,7 +255,7 @@ void GhostBlack::HuntTick(float dt) {
 }
 
 void GhostBlack::ExposureTick(float dt) {
-    if (!_hitTheLight) return;
+    if (!Lit()) return;
     _applyExposeLightTime += dt;
     if (_applyExposeLightTime < exposeLightTime) return;
     ChangeState(State::Dormant);
@@ -268,8 +275,16 @@ void GhostBlack::OverlayTick(float dt) {
 
 // ---- the beam --------------------------------------------------------------------------
 
+bool GhostBlack::Lit() const {
+    if (!_hitTheLight) return false;
+    if (!_light) return true;  // a beam with no light to trace from burns as it is
+    return !Physics::Linecast(_light->transform()->position(), transform()->position() + kBodyCentre, kLightBlockers,
+                              QueryTriggerInteraction::Ignore);
+}
+
 void GhostBlack::HitTheLight() {
     _hitTheLight = true;
+    _light = FindObjectOfType<FlashLight>();
     if (source1) source1->pitch = kBurningPitch;
     SetRot(kRotBurning);
     _applyExposeLightTime = 0.0f;  // every entry into the beam starts the count anew

@@ -38,6 +38,9 @@ public:
     exposure::Ref<exposure::AudioSource> source3_Walk;  // its walking
     float distance = 5.0f;   // path distance that drives the HUD's black overlay
     float DelayTime = 0.1f;  // period of the overlay update
+    // Length of the first dormant phase, s. 0 (the game's way) draws it from the difficulty's
+    // cycle; a demo house sets a short one so a visitor need not wait minutes for it.
+    float firstDormantTime = 0.0f;
     // The visible body: shown only while active. Left unset, it is the object of the body's
     // effect found among the children.
     exposure::Ref<exposure::GameObject> go_Body;
@@ -59,6 +62,9 @@ public:
     float applyCurrentCycle() const { return _applyCurrentCycle; }
     bool premonitorySymptom() const { return _premonitorySymptom; }
     bool hitTheLight() const { return _hitTheLight; }
+    // In the beam with nothing solid between the light and its body: the beam's volume goes
+    // through walls and floors, the light does not.
+    bool Lit() const;
     float bodyRot() const { return _rot; }
     GhostEffect* ghostEffect() const { return _ghostEffect.get(); }
 
@@ -93,6 +99,7 @@ private:
     bool _premonitorySymptom = false;
     exposure::Ref<exposure::BoxCollider> _collider;
     bool _hitTheLight = false;
+    exposure::Ref<FlashLight> _light;  // the beam it stands in
     float _applyExposeLightTime = 0.0f;
     float _rot = 0.0f;
 };

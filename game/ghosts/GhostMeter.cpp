@@ -8,7 +8,6 @@
 #include "core/Calculator.h"
 #include "core/DataSet.h"
 #include "core/GameConfig.h"
-#include "core/LocalLanguageSetting.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Mathf.h"
 #include "engine/physics/Collider.h"
@@ -17,6 +16,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "ghosts/Soul.h"
 #include "player/PlayerEvent.h"
+#include "ui/DeviceHints.h"
 #include "ui/Semi_StaticUI.h"
 #include "ui/TopUI.h"
 #include "ui/UI.h"
@@ -49,7 +49,7 @@ void GhostDetector::FirstUseHint(bool meter) {
     ++ActivationCount;
     if (GameConfig::IsPc()) {
         if (CustomUI::TopUI* top = CustomUI::UI::topUI.get())
-            top->ShowNotice(LocalLanguageSetting::Instance().GetLocalText("Tip", "TapIsTip"), false, kHintSeconds);
+            top->ShowNotice(DeviceHints::LocalText("Tip", "TapIsTip", "LeftMouse"), false, kHintSeconds);
     } else if (CustomUI::Semi_StaticUI* hud = CustomUI::UI::semiStaticUI.get()) {
         hud->ShowVideo(meter ? VideoType::METER : VideoType::BALL);
     }

@@ -13,7 +13,8 @@ void GhostWake::Reflect(TypeBuilder<GhostWake>& t) {
     t.Field("spawn", &GhostWake::spawn)
         .Field("delay", &GhostWake::delay)
         .Field("noticeKey", &GhostWake::noticeKey)
-        .Field("noticeSeconds", &GhostWake::noticeSeconds);
+        .Field("noticeSeconds", &GhostWake::noticeSeconds)
+        .Field("wakeBlackGhost", &GhostWake::wakeBlackGhost);
 }
 
 void GhostWake::Start() {
@@ -31,6 +32,7 @@ Sequence GhostWake::WakeCroutine() {
         co_return;
     }
     hub->ActiveSouls(spawn->position());
+    if (wakeBlackGhost) hub->ActiveGhostBlack();
     if (!noticeKey.empty())
         FlowEvents::Get().Action_ShowNotice.Invoke(LocalLanguageSetting::Instance().GetLocalText("Tip", noticeKey), false, noticeSeconds);
 }

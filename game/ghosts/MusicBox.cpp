@@ -5,7 +5,6 @@
 #include "audio/AudioManager.h"
 #include "core/Calculator.h"
 #include "core/GameConfig.h"
-#include "core/LocalLanguageSetting.h"
 #include "core/RequiredReferences.h"
 #include "engine/audio/Audio.h"
 #include "engine/physics/Collider.h"
@@ -14,6 +13,7 @@
 #include "ghosts/IMusicBox.h"
 #include "ghosts/Soul.h"
 #include "player/PlayerEvent.h"
+#include "ui/DeviceHints.h"
 #include "ui/Semi_StaticUI.h"
 #include "ui/TopUI.h"
 #include "ui/UI.h"
@@ -41,6 +41,7 @@ void MusicBox::Reflect(TypeBuilder<MusicBox>& t) {
         .Field("particle", &MusicBox::particle)
         .Field("isPlay", &MusicBox::isPlay)
         .Field("duration", &MusicBox::duration)
+        .Field("playOnStart", &MusicBox::playOnStart)
         .Field("Range", &MusicBox::Range)
         .Field("searchLayer", &MusicBox::searchLayer)
         .Field("PlayerRange", &MusicBox::PlayerRange)
@@ -56,6 +57,7 @@ void MusicBox::Start() {
     InteractionObjects::Start();
     RequireReferences(this, {{"go_cover", go_cover}, {"go_deco", go_deco}, {"go_hadle", go_hadle},
                              {"fx_explosion", fx_explosion}, {"go_root", go_root}});
+    if (playOnStart) Func();
 }
 
 IMusicBox* MusicBox::imusicBox() const { return dynamic_cast<IMusicBox*>(_target.get()); }
@@ -72,7 +74,7 @@ bool MusicBox::GrabOn(Transform* parent) {
         ++ActivationCount;
         if (GameConfig::IsPc()) {
             if (CustomUI::TopUI* top = CustomUI::UI::topUI.get())
-                top->ShowNotice(LocalLanguageSetting::Instance().GetLocalText("Tip", "TapIsTip"), false, kHintSeconds);
+                top->ShowNotice(DeviceHints::LocalText("Tip", "TapIsTip", "LeftMouse"), false, kHintSeconds);
         } else if (CustomUI::Semi_StaticUI* layer = CustomUI::UI::semiStaticUI.get()) {
             layer->ShowVideo(VideoType::MUSICBOX);
         }

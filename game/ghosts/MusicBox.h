@@ -18,6 +18,8 @@ public:
     exposure::Ref<exposure::GameObject> particle;  // optional: shown while it plays
     bool isPlay = false;
     float duration = 20.0f;     // s of play before it breaks by itself
+    // Set playing by itself at the start, as if a player had used it there (help clips, demos).
+    bool playOnStart = false;
     float Range = 6.0f;         // m, binding radius
     exposure::LayerMask searchLayer;  // layers searched for a soul
     float PlayerRange = 15.0f;  // m, audible distance of the tune

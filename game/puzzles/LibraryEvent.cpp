@@ -14,6 +14,7 @@
 #include "player/PlayerEvent.h"
 #include "scenes/SceneLoader.h"
 #include "ui/ActivityUI.h"
+#include "ui/DeviceHints.h"
 #include "ui/Fade.h"
 #include "ui/StaticUI.h"
 #include "ui/TopUI.h"
@@ -123,13 +124,31 @@ void LibraryEvent::Start() {
 }
 
 void LibraryEvent::OnDisable() {
-    // The shelf's scene cut short (its object switched off or destroyed): the player and the
-    // view are handed back rather than left held on the shelf's camera.
+    // Put away mid-attempt (its object switched off or destroyed): nothing is left to count, to
+    // fail or to reset the room, so its doors are opened to the hand rather than left locked on
+    // the player. A failure cut short before its faint gives the player back, not left out of
+    // play behind the red.
+    const bool failureCut = _failing && !_gameOver.IsRunning();
+    if (isActivation || failureCut) {
+        Log::Warning("LibraryEvent: the trial was put away during an attempt; its doors are unlocked");
+        isActivation = false;
+        applyDuration = 0.0f;
+        if (source) source->Stop();
+        DoorLock(false);
+    }
+    if (failureCut) {
+        _failing = false;
+        if (PlayerEvent* player = PlayerEvent::instance.get()) player->isDead = false;
+        Fade::FadeSetting(false, kSceneFadeSeconds, kRed);
+    }
+    // The shelf's scene cut short (its object switched off or destroyed): the player, the view
+    // and the doors are handed back rather than left held on the shelf's camera, locked in.
     if (!_opening) return;
     _opening = false;
-    Log::Warning("LibraryEvent: the shelf's scene was cut short; the player and the view are released");
+    Log::Warning("LibraryEvent: the shelf's scene was cut short; the player, the view and the doors are released");
     SetDontMove(false);
     CameraChange(kPlayerCamera);
+    DoorLock(false);
 }
 
 void LibraryEvent::OnDestroy() { Activation = false; }
@@ -153,13 +172,12 @@ void LibraryEvent::Init() {
     if (BookShelf) BookShelf->transform()->SetLocalRotation(Quaternion::identity());
 
     ActivatedTotem = 0;
-    int usable = 0;
-    for (const Ref<GameObject>& go : go_totems) {
-        if (!IsTotem(go)) continue;
+    const std::vector<GameObject*> distinct = DistinctTotems();
+    const int usable = static_cast<int>(distinct.size());
+    for (GameObject* go : distinct) {
         // Put out by message: only a lit totem, which is always shown, has anything to put out.
         if (go->activeInHierarchy()) go->SendMessage("LightOFF");
         go->SetActive(false);
-        ++usable;
     }
     const bool firstUsable = !go_totems.empty() && IsTotem(go_totems[0]);
     if (firstUsable) go_totems[0]->SetActive(true);
@@ -187,11 +205,18 @@ void LibraryEvent::Init() {
     }
 }
 
-int LibraryEvent::ShownTotems() const {
-    int shown = 0;
+std::vector<GameObject*> LibraryEvent::DistinctTotems() const {
+    // Each totem once, however often it is listed: an entry repeated would count as a totem the
+    // draw in Init could never show, and the draw would never end.
+    std::vector<GameObject*> distinct;
     for (const Ref<GameObject>& go : go_totems)
-        if (go && go->activeSelf()) ++shown;
-    return shown;
+        if (IsTotem(go) && std::find(distinct.begin(), distinct.end(), go.get()) == distinct.end()) distinct.push_back(go.get());
+    return distinct;
+}
+
+int LibraryEvent::ShownTotems() const {
+    const std::vector<GameObject*> distinct = DistinctTotems();
+    return static_cast<int>(std::count_if(distinct.begin(), distinct.end(), [](const GameObject* go) { return go->activeSelf(); }));
 }
 
 void LibraryEvent::ShowLine(const char* table, const std::string& key, float seconds, bool now) const {
@@ -317,7 +342,8 @@ Sequence LibraryEvent::OpenBookShelfCroutine() {
     _opening = false;
     SetDontMove(false);
     CameraChange(kPlayerCamera);
-    ShowLine("Tip", "Shift", kShiftTipSeconds, false);
+    if (CustomUI::StaticUI* lines = CustomUI::UI::staticUI.get())
+        lines->EnterLine(DeviceHints::LocalText("Tip", "Shift", "Shift"), kShiftTipSeconds, false);
     ShowLine("Story", "LibraryClear", kClearLineSeconds);
     co_await WaitForSeconds(kAfterCameraSeconds);  // game time
 
@@ -343,6 +369,7 @@ Sequence LibraryEvent::OpenBookShelfCroutine() {
 Sequence LibraryEvent::GameOverCroutine() {
     if (!isActivation) co_return;
     isActivation = false;
+    _failing = true;
     applyDuration = 0.0f;
     if (source) source->Stop();
     if (PlayerEvent* player = PlayerEvent::instance.get()) player->isDead = true;
@@ -355,6 +382,7 @@ Sequence LibraryEvent::GameOverCroutine() {
     if (PlayerEvent* player = PlayerEvent::instance.get()) player->StopPlayerAnimation();
     co_await WaitForSeconds(kFailWaitSeconds);  // game time
 
+    _failing = false;
     if (last) {
         SceneLoader::LoadLoaderScene(SceneLoader::kTitleScene, nullptr);
         co_return;

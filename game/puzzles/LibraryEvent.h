@@ -74,11 +74,13 @@ public:
     int ShownTotems() const;
 
 private:
+    std::vector<exposure::GameObject*> DistinctTotems() const;
     void ShowLine(const char* table, const std::string& key, float seconds, bool now = true) const;
     // The player went out of play some other way during an attempt (a death): the attempt ends.
     void AbandonAttempt();
     exposure::Coroutine _gameOver;
     bool _opening = false;  // the shelf's scene holds the player and the camera
+    bool _failing = false;  // a failure has marked the player out of play and not yet fainted it
 };
 
 // A stand-alone holder for totems, for houses that show them without the trial (the items and

@@ -9,6 +9,8 @@
 #include "engine/core/Random.h"
 #include "engine/render/Animation.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/Subsystem.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "ui/Fade.h"
@@ -26,6 +28,47 @@ constexpr float kBarFinishFrom = 0.9f;
 constexpr float kRevealSeconds = 1.0f;
 constexpr float kFinishSeconds = 1.0f;
 const Color kRevealColour{1, 1, 1, 1};
+const Color kBlack{0, 0, 0, 1};
+
+// The switch to the loader scene itself is made in place; when its file is missing or damaged
+// the request would stand for ever behind the requester's fade. This hears of it and goes to
+// the title instead, or stays put, revealed, when the title cannot be loaded either.
+class LoaderSceneWatch : public Subsystem {
+public:
+    using Subsystem::Subsystem;
+    void OnSceneLoadFailed(const std::string& name, const std::string& reason) override {
+        SceneInformation& info = ::SceneLoader::sceneInformation;
+        if (!info.SceneLoading) return;
+        const bool loader = ::SceneLoader::SameScene(name, ::SceneLoader::kLoaderScene);
+        const bool title = _toTitle && ::SceneLoader::SameScene(name, ::SceneLoader::kTitleScene);
+        if (!loader && !title) return;
+        Log::Error("씬을 불러오지 못했습니다 : {0} ({1})", name, reason);
+        info.SceneEndAction = nullptr;
+        if (loader && !_toTitle) {
+            // The title shows the notice for the place that was asked for; the request stands
+            // until the title is in.
+            ::SceneLoader::failedScene = info.SceneName.empty() ? std::string(::SceneLoader::kTitleScene) : info.SceneName;
+            info.SceneName = ::SceneLoader::kTitleScene;
+            _toTitle = true;
+            SceneManager::LoadScene(::SceneLoader::kTitleScene);
+            return;
+        }
+        // Nothing to go to: the player stays where they were, with the screen shown again.
+        ::SceneLoader::failedScene.clear();
+        info = {};
+        _toTitle = false;
+        Fade::FadeSetting(false, kRevealSeconds, kBlack);
+    }
+    void OnSceneLoaded(Scene&) override {
+        if (!_toTitle) return;
+        _toTitle = false;
+        ::SceneLoader::sceneInformation.SceneLoading = false;
+        Time::timeScale = 1.0f;  // as on any arrival through the loader
+    }
+
+private:
+    bool _toTitle = false;  // the title was asked for in place of the loader
+};
 }  // namespace
 
 bool SceneLoader::SameScene(const std::string& a, const std::string& b) {
@@ -40,11 +83,13 @@ void SceneLoader::Reflect(TypeBuilder<SceneLoader>& t) {
 }
 
 void SceneLoader::LoadLoaderScene(const std::string& _name, std::function<void()> _action) {
-    SceneManager::LoadScene(kLoaderScene);
+    World::Get().GetSubsystem<LoaderSceneWatch>();
     sceneInformation.SceneName = _name;
     sceneInformation.SceneEndAction = std::move(_action);
     sceneInformation.SceneLoading = true;
     ++_requests;
+    // Last: a loader scene that is not there is reported (and fallen back from) at once.
+    SceneManager::LoadScene(kLoaderScene);
 }
 
 void SceneLoader::Start() {

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "core/LocalLanguageSetting.h"
 #include "engine/input/InputSystem.h"
+#include "engine/platform/Localization.h"
 #include "engine/scene/World.h"
 #include "engine/ui/FocusNavigation.h"
+#include "engine/ui/Text.h"
 
 using namespace exposure;
 
@@ -19,14 +22,14 @@ constexpr std::string_view kGamepad = "Gamepad/";
 struct Glyph {
     std::string_view control, name, color;  // colour empty: plain text
 };
-// The face buttons in the colours players know them by.
+// The face buttons in the colours players know them by; the names are the controls page's.
 constexpr Glyph kGlyphs[] = {
     {"ButtonSouth", "A", "#6cc04a"}, {"ButtonEast", "B", "#e0453a"},    {"ButtonWest", "X", "#3d8ee0"},
     {"ButtonNorth", "Y", "#f0c020"}, {"LeftShoulder", "LB", ""},         {"RightShoulder", "RB", ""},
-    {"LeftTrigger", "LT", ""},       {"RightTrigger", "RT", ""},         {"LeftStickPress", "LS", ""},
-    {"RightStickPress", "RS", ""},   {"Start", "Menu", ""},              {"Select", "View", ""},
-    {"DpadUp", "D-pad ↑", ""},       {"DpadDown", "D-pad ↓", ""},        {"DpadLeft", "D-pad ←", ""},
-    {"DpadRight", "D-pad →", ""},    {"LeftStick", "L-stick", ""},       {"RightStick", "R-stick", ""},
+    {"LeftTrigger", "LT", ""},       {"RightTrigger", "RT", ""},         {"LeftStickPress", "L3", ""},
+    {"RightStickPress", "R3", ""},   {"Start", "Start", ""},              {"Select", "Back", ""},
+    {"DpadUp", "D-pad up", ""},       {"DpadDown", "D-pad down", ""},        {"DpadLeft", "D-pad left", ""},
+    {"DpadRight", "D-pad right", ""},    {"LeftStick", "Left stick", ""},       {"RightStick", "Right stick", ""},
 };
 
 const Glyph* GlyphOf(std::string_view control) {
@@ -87,4 +90,32 @@ std::string BackBadge() { return "[ " + Show(OnGamepad() ? "Gamepad/ButtonEast" 
 
 std::string NoBadge() { return OnGamepad() ? "[ × ]" : "[ X ]"; }
 
+std::string LocalText(std::string_view table, std::string_view key, std::string_view action) {
+    Localization& loc = Localization::Get();
+    const std::string padKey = std::string(key) + "_Pad";
+    if (!OnGamepad() || !loc.GetTableEntry(table, padKey))
+        return LocalLanguageSetting::Instance().GetLocalText(std::string(table), std::string(key));  // phones have their own wording
+    std::string text = loc.GetLocalizedString(table, padKey);
+    if (const size_t at = text.find("{0}"); at != std::string::npos && !action.empty()) text.replace(at, 3, Badge(action));
+    return text;
+}
+
 }  // namespace DeviceHints
+
+EXPOSURE_REGISTER(DeviceHintText)
+
+void DeviceHintText::Reflect(TypeBuilder<DeviceHintText>& t) {
+    t.Field("table", &DeviceHintText::table).Field("key", &DeviceHintText::key);
+}
+
+void DeviceHintText::OnEnable() { Show(); }
+
+void DeviceHintText::Update() {
+    if (_generation != DeviceHints::Generation() || _locale != Localization::Get().selectedLocaleIndex()) Show();
+}
+
+void DeviceHintText::Show() {
+    _generation = DeviceHints::Generation();
+    _locale = Localization::Get().selectedLocaleIndex();
+    if (Text* text = GetComponent<Text>()) text->SetText(DeviceHints::LocalText(table, key));
+}

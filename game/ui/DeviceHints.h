@@ -5,11 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/scene/Engine.h"
+#include "engine/scene/Reflection.h"
+
 namespace DeviceHints {
 
 bool OnGamepad();
 // The control of `action` on the current device: "E", "Click", "Esc"; on a gamepad "X", "RB",
-// "D-pad ←". Empty when the action has no binding on that device.
+// "D-pad left". Empty when the action has no binding on that device.
 std::string ControlName(std::string_view action);
 // "[ name ]", the gamepad's letters coloured; "[ ? ]" when the action is not bound there.
 std::string Badge(std::string_view action);
@@ -19,5 +22,23 @@ std::string BackBadge();
 std::string NoBadge();
 // Bumps whenever the device changes, so a text shown for long can refresh.
 unsigned Generation();
+// The entry `key` of `table`; on a gamepad its "<key>_Pad" entry where the table has one, with
+// "{0}" standing for the badge of `action` there.
+std::string LocalText(std::string_view table, std::string_view key, std::string_view action = {});
 
 }  // namespace DeviceHints
+
+// A panel's line of key hints: LocalText of its entry, following device and language changes.
+class DeviceHintText : public exposure::Behaviour {
+public:
+    static void Reflect(exposure::TypeBuilder<DeviceHintText>& t);
+    std::string table = "Tip";
+    std::string key;
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    void Show();
+    unsigned _generation = 0;
+    int _locale = -1;
+};

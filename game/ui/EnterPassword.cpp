@@ -64,6 +64,24 @@ void EnterPassword::Update() {
     const bool east = EastDown();
     if (east && !_eastWasDown) PanelBack::CloseFrozenPanel();
     _eastWasDown = east;
+    auto* input = World::Get().FindSubsystem<InputSystem>();
+    if (!input || !isActiveAndEnabled()) return;
+    // The d-pad and Enter work the wheels as in every other menu; the game's map gives the
+    // d-pad to other actions and Enter to none, so the move and jump inputs never see them.
+    using B = GamepadButton;
+    if (input->PadButtonWentDown(B::DpadLeft) || input->PadButtonWentDown(B::DpadRight)) {
+        selectRight = input->PadButtonWentDown(B::DpadRight);
+        ShowSelection();
+    }
+    if (input->PadButtonWentDown(B::DpadUp)) selectRight ? UpButton_Right() : UpButton_Left();
+    if (input->PadButtonWentDown(B::DpadDown)) selectRight ? DownButton_Right() : DownButton_Left();
+    static const int kReturn = KeyFromName("Return"), kPadEnter = KeyFromName("Keypad Enter");
+    static const int kLeftAlt = KeyFromName("Left Alt"), kRightAlt = KeyFromName("Right Alt");
+    const auto held = [&](int k) { return input->KeyWentDown(k) || (k >= 0 && input->devices().keys[static_cast<size_t>(k)]); };
+    const bool alt = held(kLeftAlt) || held(kRightAlt);  // Alt+Enter is the window's full-screen key
+    const InputAction* jump = input->Action("Jump");
+    const bool jumped = jump && jump->pressedThisFrame;  // Enter bound to jump confirms once
+    if (!alt && !jumped && (input->KeyWentDown(kReturn) || input->KeyWentDown(kPadEnter))) Button_DecidePassword();
 }
 
 void EnterPassword::ShowSelection() {

@@ -2,7 +2,8 @@
 // The safe's entry panel on the equipment layer: two digit wheels and a confirm button. It runs
 // while the game is frozen; the pair goes to the layer, which hands it to the safe. Besides its
 // buttons it answers the move input (left and right pick a wheel, up and down turn it) and the jump
-// input (confirm), sent by an input component on the panel, so keys and a gamepad work it too.
+// input (confirm), sent by an input component on the panel, and the d-pad and Enter, as in the
+// menus, so keys and a gamepad work it too.
 #include <cstdint>
 
 #include "engine/input/InputValue.h"

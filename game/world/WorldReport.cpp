@@ -36,15 +36,14 @@ void Note(std::vector<W>& watched, std::vector<std::string>& happened, F&& happe
         happened.push_back(w.name);
     }
 }
-
-ReportValue Names(const std::vector<std::string>& names) {
-    ReportValue list = ReportValue::List();
-    for (const std::string& n : names) list.Add(n);
-    return list;
-}
 }  // namespace
 
 void WorldReport::Start() {
+    // Nobody will read it: a plain game does not pay for watching the house every frame.
+    if (!RunReport::Requested()) {
+        SetEnabled(false);
+        return;
+    }
     Collect<Door>(_doors, &PlacedName);
     Collect<Paper>(_notes, &OwnName);
     Collect<ProgressObjectManager>(_gates, &OwnName);
@@ -89,9 +88,9 @@ void WorldReport::LateUpdate() {
 
 ReportValue WorldReport::Section() const {
     return ReportValue::Record()
-        .Set("doorsOpened", Names(_doorsOpened))
-        .Set("keysTaken", Names(_keysTaken))
-        .Set("locksOpened", Names(_locksOpened))
-        .Set("notesRead", Names(_notesRead))
-        .Set("gatesCompleted", Names(_gatesCompleted));
+        .Set("doorsOpened", ReportValue::TextList(_doorsOpened))
+        .Set("keysTaken", ReportValue::TextList(_keysTaken))
+        .Set("locksOpened", ReportValue::TextList(_locksOpened))
+        .Set("notesRead", ReportValue::TextList(_notesRead))
+        .Set("gatesCompleted", ReportValue::TextList(_gatesCompleted));
 }

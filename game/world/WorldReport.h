@@ -2,7 +2,7 @@
 // The run report's "world" section: what the player did with the house's doors, keys, locks,
 // notes and gated tasks over the run. Watched every frame rather than read at the end, since a
 // used key and an opened lock are gone by then. Scenes without any of these objects write no
-// "world" at all.
+// "world" at all, and a run that asked for no report watches nothing.
 #include <string>
 #include <vector>
 

@@ -176,6 +176,24 @@ TEST(BlackGhost, ItsBodyContortsAsItWalksAndTheSceneShowsTheFootprint) {
     EXPECT_FALSE(h.body->activeSelf());
 }
 
+// A house may shorten the first dormant phase; the footstep still comes half-way, and the
+// phases after it are drawn from the difficulty's cycle as always.
+TEST(BlackGhost, AShortFirstDormantPhaseIsTheHousesOnlyTheFirstOne) {
+    BlackGhostHouse h(100.0f);
+    h.black->firstDormantTime = 3.0f;
+    h.hub->ActiveGhostBlack();
+    h.tw.Step();
+    EXPECT_FLOAT_EQ(h.black->applyActiveCycle(), 3.0f);
+    h.tw.StepSeconds(1.6f);
+    EXPECT_TRUE(h.black->premonitorySymptom());
+    EXPECT_EQ(h.black->state(), GhostBlack::State::Dormant);
+    h.tw.StepSeconds(1.6f);
+    ASSERT_EQ(h.black->state(), GhostBlack::State::Active);
+    // Three of three souls remain: twice 70..120 s.
+    EXPECT_GE(h.black->applyActiveCycle(), 140.0f - 1e-3f);
+    EXPECT_LE(h.black->applyActiveCycle(), 240.0f + 1e-3f);
+}
+
 // While the player is out of play or all movement is held, neither countdown runs.
 TEST(BlackGhost, NothingCountsWhileThePlayerIsOutOfPlay) {
     BlackGhostHouse h;
@@ -277,6 +295,28 @@ TEST(BlackGhost, TheBeamStopsItAndFiveSecondsOfLightBanishIt) {
     EXPECT_FALSE(h.black->hitTheLight());
     EXPECT_FLOAT_EQ(h.agent->speed, 8.0f);
     EXPECT_FLOAT_EQ(h.black->source1->pitch, 0.8f);
+}
+
+// The beam's volume reaches through walls; the light does not: behind a wall it walks on and
+// does not burn, and once nothing stands between them the five seconds begin.
+TEST(BlackGhost, TheBeamDoesNotBurnItThroughAWall) {
+    BlackGhostHouse h(10.0f, 3, Vector3(0, 0, -18));
+    auto* beam = h.tw.Add<FlashLight>("Beam");
+    beam->transform()->SetPosition(Vector3(0, 1.5f, -30));
+    GameObject* wall = StaticBox(h.tw, "Wall", Vector3(0, 1.5f, -25), Vector3(20, 3, 0.2f));
+    h.WakeAndWaitForIt();
+    beam->OnTriggerEnter(h.box);
+    ASSERT_TRUE(h.black->hitTheLight());
+    EXPECT_FALSE(h.black->Lit());
+    h.tw.StepSeconds(6.0f);
+    EXPECT_EQ(h.black->state(), GhostBlack::State::Active);
+    EXPECT_FLOAT_EQ(h.agent->speed, 8.0f);
+    DestroyImmediate(wall);
+    h.tw.Step();
+    EXPECT_TRUE(h.black->Lit());
+    EXPECT_FLOAT_EQ(h.agent->speed, 0.0f);
+    h.tw.StepSeconds(5.2f);
+    EXPECT_EQ(h.black->state(), GhostBlack::State::Dormant);
 }
 
 // From half of the souls on the flow wakes it, except on the easiest difficulty.

@@ -194,6 +194,19 @@ TEST(LibraryEvent, ShowsOneTotemPerSoulWithTheFirstAlwaysAmongThem) {
     }
 }
 
+TEST(LibraryEvent, ATotemListedTwiceIsOneTotemAndTheResetStillEnds) {
+    // Three souls but two totems, the second listed again: asking for three shown would never end.
+    Library l(3, 2);
+    l.trial->go_totems.push_back(l.trial->go_totems[1]);
+    l.trial->Init();
+    EXPECT_EQ(l.trial->ActiveTotemNum, 2);
+    EXPECT_EQ(l.Shown().size(), 2u);
+    EXPECT_EQ(l.trial->ShownTotems(), 2);  // as the run report counts them
+    l.trial->EventStart();
+    l.LightShown(2);
+    EXPECT_TRUE(l.trial->clear);
+}
+
 TEST(LibraryEvent, EachResetDrawsTheTotemsAnewFromTheSeed) {
     auto draws = [](uint32_t seed) {
         std::vector<std::set<std::string>> draws;
@@ -376,19 +389,49 @@ TEST(LibraryEvent, ADeathDuringTheCountResetsTheRoomWithoutCountingAFailure) {
     EXPECT_NEAR(l.trial->applyDuration, 1.0f, 0.05f);
 }
 
-TEST(LibraryEvent, TheShelfSceneCutShortHandsBackThePlayerAndTheView) {
+TEST(LibraryEvent, TheShelfSceneCutShortHandsBackThePlayerTheViewAndTheDoors) {
     Library l(1);
     l.trial->EventStart();
     l.LightShown(1);
     l.tw.StepSeconds(1.5f);
     ASSERT_TRUE(l.gm->DontMove);
     ASSERT_EQ(l.LiveCamera(), 2);
+    ASSERT_TRUE(l.door->isLocked);
     Destroy(l.trial->gameObject());
     l.tw.Step();
     EXPECT_FALSE(l.gm->DontMove);
     EXPECT_EQ(l.LiveCamera(), 0);
+    EXPECT_FALSE(l.door->isLocked);
     EXPECT_FALSE(LibraryEvent::Activation);
     EXPECT_TRUE(l.tw.log().Contains("cut short"));
+}
+
+TEST(LibraryEvent, TheTrialPutAwayDuringAnAttemptLeavesNoDoorLockedAndNoPlayerOutOfPlay) {
+    struct Case {
+        const char* name;
+        float countSeconds;  // how far into the count the trial's object goes
+        bool destroy;        // destroyed, or only switched off
+    };
+    const Case cases[] = {{"counting, switched off", 20.0f, false}, {"failing, destroyed", 60.3f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Library l(2);
+        l.trial->EventStart();
+        l.tw.StepSeconds(c.countSeconds);
+        ASSERT_TRUE(l.door->isLocked);
+        GameObject* room = l.trial->gameObject();
+        if (c.destroy) Destroy(room);
+        else room->SetActive(false);
+        l.tw.StepSeconds(2.0f);
+        EXPECT_FALSE(l.door->isLocked);
+        EXPECT_FALSE(l.player->isDead);
+        EXPECT_TRUE(l.tw.log().Contains("put away during an attempt"));
+        if (!c.destroy) {
+            EXPECT_FALSE(l.source->isPlaying());
+            EXPECT_FALSE(l.trial->isActivation);
+            EXPECT_EQ(l.trial->deadCount, 0);
+        }
+    }
 }
 
 TEST(LibraryEvent, AMissingShelfIsReportedAndTheClearingStillEnds) {

@@ -9,7 +9,10 @@
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "flow/GameManager.h"
 #include "ghosts/Soul.h"
+#include "puzzles/Outro.h"
+#include "player/PlayerEvent.h"
 #include "tests/support/TestWorld.h"
 #include "world/Locking.h"
 
@@ -23,7 +26,7 @@ struct Mansion {
     Mansion() {
         DataSet::ResetForTests();
         Random::InitState(7);
-        tw.world().LoadSceneNow("Mansion");
+        tw.world().LoadSceneNow("Main");
     }
     // The floor point nearest the middle of each named area (the map's rooms).
     std::map<std::string, Vector3> AreaFloors() {
@@ -55,7 +58,7 @@ bool Reaches(Vector3 from, Vector3 to) {
 // the crawl space, the secret room behind the bookshelf, the separate tutorial room).
 TEST(MansionHouse, EveryRoomButThePlayersOwnJoinsTheEntranceHall) {
     Mansion m;
-    const std::set<std::string> playersOnly = {"TutorialRoom", "SecretRoom", "StrongRoom", "Attic", "AtticStore",
+    const std::set<std::string> playersOnly = {"TutorialRoom", "OutroStage", "SecretRoom", "StrongRoom", "Attic", "AtticStore",
                                                "CrawlSpace",   "HiddenRoom"};
     auto rooms = m.AreaFloors();
     ASSERT_GE(rooms.size(), 40u);
@@ -108,5 +111,39 @@ TEST(MansionHouse, EveryLockHasItsKeyOutsideIt) {
         Transform* doorRoom = lock->transform()->root() == lock->transform() ? nullptr : lock->transform();
         while (doorRoom && doorRoom->parent() && doorRoom->parent()->parent()) doorRoom = doorRoom->parent();
         EXPECT_NE(keyRoom, doorRoom) << "the key lies in the room its lock closes";
+    }
+}
+
+// The last soul's ascension plays the closing scene on its own set and hands the player back to
+// the house for the epilogue.
+TEST(MansionHouse, TheEndingPlaysThroughToTheEpilogue) {
+    Mansion m;
+    m.tw.Step(5);
+    GameManager* gm = GameManager::Instance.get();
+    ASSERT_TRUE(gm);
+    gm->GameEnd();
+    Outro* outro = FindObjectOfType<Outro>(true);
+    ASSERT_TRUE(outro);
+    for (int i = 0; i < 60 * 60 && (outro->steps().empty() || outro->steps().back() != "Epilogue"); ++i) m.tw.Step();
+    ASSERT_FALSE(outro->steps().empty());
+    EXPECT_EQ(outro->steps().back(), "Epilogue");
+    EXPECT_FALSE(gm->DontMove);
+    EXPECT_FALSE(m.tw.log().Contains("변경을 위한 가상 카메라가 없습니다."));
+}
+
+// Starting with the tutorial takes the player to the tutorial's room, apart from the house;
+// starting without it leaves the player at the front of the house.
+TEST(MansionHouse, TheTutorialRoomIsWhereAGameWithTheTutorialBegins) {
+    for (bool tutorial : {true, false}) {
+        SCOPED_TRACE(tutorial ? "with the tutorial" : "without");
+        Mansion m;
+        m.tw.Step(2);
+        GameManager::Instance->GameStart(tutorial);
+        m.tw.StepSeconds(3.0f);
+        ASSERT_TRUE(PlayerEvent::instance);
+        const Vector3 p = PlayerEvent::instance->transform()->position();
+        const bool inTutorialRoom = p.x > 60.0f && p.x < 65.0f && p.z > 20.0f && p.z < 27.0f;
+        EXPECT_EQ(inTutorialRoom, tutorial) << p.x << ", " << p.z;
+        EXPECT_FALSE(m.tw.log().Contains("is not set"));
     }
 }

@@ -5,6 +5,7 @@
 
 #include "PlayerFixture.h"
 #include "core/DataSet.h"
+#include "engine/platform/Localization.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/FocusNavigation.h"
 #include "engine/ui/Slider.h"
@@ -12,7 +13,9 @@
 #include "engine/ui/UISystem.h"
 #include "player/VideoType.h"
 #include "scenes/TitleButtons.h"
+#include "settings/ControlsPage.h"
 #include "settings/InGameSetting.h"
+#include "ui/DeviceHints.h"
 #include "ui/Semi_StaticUI.h"
 #include "ui/ShowItemDescription.h"
 #include "tests/support/MenuHands.h"
@@ -234,4 +237,46 @@ TEST(DeviceHintTexts, InteractionHintsNameTheKeyOrTheButtonOfTheDeviceUsedLast) 
             EXPECT_EQ(a->Text_Interaction->text, pad ? c.gamepad : c.keyboard);
         }
     }
+}
+
+// Tips worded for the keyboard and mouse have a gamepad wording that names the action's button.
+TEST(DeviceHintTexts, KeyboardWordedTipsNameTheGamepadsButton) {
+    InGame g;
+    struct Case {
+        const char* key;
+        const char* action;
+        const char* keyboard;
+        const char* gamepad;
+    };
+    const Case cases[] = {{"TapIsTip", "LeftMouse", "Click to continue.", "Press [ RT ] to continue."},
+                          {"Shift", "Shift", "Hold Shift to run. Running is loud.", "Hold [ L3 ] to run. Running is loud."}};
+    for (bool pad : {false, true, false}) {
+        if (pad) g.hands.Pad(GamepadButton::ButtonNorth);
+        else g.hands.Key("W");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + (pad ? " gamepad" : " keyboard"));
+            EXPECT_EQ(DeviceHints::LocalText("Tip", c.key, c.action), pad ? c.gamepad : c.keyboard);
+        }
+        // A tip without a gamepad wording stays as it is.
+        EXPECT_EQ(DeviceHints::LocalText("Tip", "Controls_ResetDone"), Localization::Get().GetLocalizedString("Tip", "Controls_ResetDone"));
+    }
+}
+
+// A hint calls each gamepad control what the controls page calls it.
+TEST(DeviceHintTexts, GamepadNamesAreTheControlsPages) {
+    InGame g;
+    g.hands.Pad(GamepadButton::ButtonNorth);
+    auto firstPad = [](const InputAction& a) -> std::string {
+        for (const InputBinding& b : a.bindings)
+            for (const InputControl& c : b.controls)
+                if (c.path.starts_with("Gamepad/")) return c.path;
+        return {};
+    };
+    int named = 0;
+    for (const InputAction& a : g.input.PlayerMap()->actions)
+        if (const std::string path = firstPad(a); !path.empty()) {
+            EXPECT_EQ(DeviceHints::ControlName(a.name), ControlsPage::ControlName(path)) << a.name;
+            ++named;
+        }
+    EXPECT_GT(named, 10);
 }

@@ -48,6 +48,18 @@ TEST(MusicBox, ABoundSoulWalksToTheBoxAndASecondSoulIsLeftAlone) {
     EXPECT_LT(Vector3::Distance(walker->GetPosition(), box->transform()->position()), 1.0f);
 }
 
+// A box set to play by itself (a help clip's) plays from its start as if used there, and only once.
+TEST(MusicBox, ABoxThatPlaysOnStartBindsWithoutBeingUsed) {
+    SoulHouse h;
+    Soul* walker = h.MakeSoul(Vector3(4, 0, 8), true);
+    h.tw.Step(2);
+    MusicBox* box = h.MakeBox(Vector3(0, 0, 8), true);
+    EXPECT_TRUE(box->isPlay);
+    EXPECT_FALSE(box->Func()) << "already playing";
+    h.tw.StepSeconds(0.3f);
+    EXPECT_EQ(box->imusicBox(), walker);
+}
+
 // Set playing, a box is the hub's global target, makes its tune loop and is no longer
 // aimable; it breaks by itself after 20 s and is gone a second later, unregistered, the
 // spawner told; a second start is refused.

@@ -12,6 +12,7 @@
 #include "core/LocalLanguageSetting.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Random.h"
+#include "engine/platform/Localization.h"
 #include "engine/ui/Text.h"
 #include "puzzles/ActiveRandomObjects.h"
 #include "ui/EnterPassword.h"
@@ -33,6 +34,18 @@ int Shown(const ActiveObjects& group) {
 Pair Code(const SafeBox* safe) { return {safe->safeBox->activeObjects[0].ActivatedNum, safe->safeBox->activeObjects[1].ActivatedNum}; }
 
 EnterPassword* Wheels() { return PuzzleHouse::PasswordPanel()->GetComponent<EnterPassword>(); }
+// The panel's line of key hints.
+Text* KeyHint(EnterPassword* wheels) {
+    for (Text* t : wheels->GetComponentsInChildren<Text>())
+        if (t->gameObject()->name() == "KeyHint") return t;
+    return nullptr;
+}
+
+// Uses the safe, which opens its entry panel.
+EnterPassword* Open(SafeBox* safe) {
+    EXPECT_TRUE(safe->Func(""));
+    return Wheels();
+}
 
 // Sets the wheels to `pair` with the panel's buttons and confirms.
 void Enter(Pair pair) {
@@ -237,8 +250,8 @@ TEST(SafeEntryPanel, TheMoveKeysPickAndTurnTheWheelsAndJumpConfirms) {
     PuzzleHouse h;
     SafeBox* safe = PuzzleHouse::Safe();
     const Pair code = Code(safe);
-    ASSERT_TRUE(safe->Func(""));
-    EnterPassword* wheels = Wheels();
+    EnterPassword* wheels = Open(safe);
+    ASSERT_TRUE(wheels->gameObject()->activeSelf());
     EXPECT_TRUE(wheels->mark_left->activeSelf());
     EXPECT_FALSE(wheels->mark_right->activeSelf());
     h.Press("S");  // 0 → 9 on the left wheel
@@ -275,4 +288,50 @@ TEST(SafeEntryPanel, TheGamepadsEastButtonClosesIt) {
     EXPECT_FALSE(PuzzleHouse::PasswordPanel()->activeSelf());
     EXPECT_FALSE(h.gm->FrozenGame);
     EXPECT_FLOAT_EQ(Time::timeScale, 1.0f);
+}
+
+// As in the menus, the d-pad picks and turns the wheels and Enter opens; the hint line names
+// the gamepad's buttons once a gamepad is used.
+TEST(SafeEntryPanel, TheDpadAndEnterWorkItAndTheHintFollowsTheDevice) {
+    PuzzleHouse h;
+    SafeBox* safe = PuzzleHouse::Safe();
+    EnterPassword* wheels = Open(safe);
+    const Pair code = Code(safe);
+    Text* hint = KeyHint(wheels);
+    ASSERT_TRUE(hint);
+    h.Press("W");
+    h.Press("S");
+    EXPECT_EQ(hint->text, LocalLanguageSetting::Instance().GetLocalText("Tip", "SafeKeyHint"));
+    auto pad = [&](GamepadButton b) {
+        h.input.SetGamepadButton(b, true);
+        h.tw.Step();
+        h.input.SetGamepadButton(b, false);
+        h.tw.Step();
+    };
+    pad(GamepadButton::DpadDown);  // 0 → 9 on the left wheel
+    EXPECT_EQ(wheels->in_left, 9);
+    EXPECT_EQ(hint->text, LocalLanguageSetting::Instance().GetLocalText("Tip", "SafeKeyHint_Pad"));
+    pad(GamepadButton::DpadUp);
+    for (int i = 0; i < code[0]; ++i) pad(GamepadButton::DpadUp);
+    pad(GamepadButton::DpadRight);
+    EXPECT_TRUE(wheels->mark_right->activeSelf());
+    for (int i = 0; i < code[1]; ++i) pad(GamepadButton::DpadUp);
+    pad(GamepadButton::DpadLeft);
+    EXPECT_TRUE(wheels->mark_left->activeSelf());
+    EXPECT_EQ((Pair{wheels->in_left, wheels->in_right}), code);
+    EXPECT_TRUE(PuzzleHouse::PasswordPanel()->activeSelf()) << "the d-pad neither confirms nor closes";
+    h.Press("Return");
+    EXPECT_TRUE(safe->opened());
+    EXPECT_FALSE(PuzzleHouse::PasswordPanel()->activeSelf());
+}
+
+// A phone has its own wording of the hint line: the wheels are tapped there.
+TEST(SafeEntryPanel, OnAPhoneTheHintNamesTheTouchButtons) {
+    TestWorld::Config phone;
+    phone.platform = "phone";
+    PuzzleHouse h(phone);
+    EnterPassword* wheels = Open(PuzzleHouse::Safe());
+    Text* hint = KeyHint(wheels);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text, Localization::Get().GetLocalizedString("Tip", "SafeKeyHint_Mobile"));
 }

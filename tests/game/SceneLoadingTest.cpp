@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ protected:
         ::SceneLoader::failedScene.clear();
         Time::timeScale = 1.0f;
         Paths::SetGeneratedRoot(_generated);
+        Paths::SetContentRoot(_content);
         DataSet::ResetForTests();
     }
     std::string Active() { return tw.world().activeScene().name(); }
@@ -47,6 +49,13 @@ protected:
         fs::create_directories(mine / "scenes");
         fs::copy(_generated, mine, fs::copy_options::recursive | fs::copy_options::skip_existing);
         Paths::SetGeneratedRoot(mine);
+        return mine / "scenes";
+    }
+    // A copy of the content folder in place of the real one, so that a test can break its files.
+    fs::path OwnContent() {
+        const fs::path mine = tw.dataDir() / "content";
+        fs::copy(_content, mine, fs::copy_options::recursive | fs::copy_options::skip_existing);
+        Paths::SetContentRoot(mine);
         return mine / "scenes";
     }
     // Steps until `done` holds, at most `seconds`; returns the seconds it took.
@@ -61,6 +70,7 @@ protected:
     }
     TestWorld tw;
     const fs::path _generated = Paths::GeneratedRoot();
+    const fs::path _content = Paths::ContentRoot();
 };
 
 TEST_F(SceneLoading, LoaderShowsThenHoldsTheReadyTargetUntilTheBarIsFullThenRunsTheEndActionOnce) {
@@ -132,6 +142,64 @@ TEST_F(SceneLoading, MissingOrDamagedTargetGoesBackToTheTitleWithANoticeAndAnErr
         EXPECT_EQ(notice->text, "That place could not be loaded. Back to the title.");
         EXPECT_TRUE(::SceneLoader::failedScene.empty()) << "shown once";
     }
+}
+
+// The switch to the loader scene itself is made in place: a loader scene that is missing or
+// damaged sends the game to the title with the notice instead of leaving it behind its fade.
+TEST_F(SceneLoading, AMissingOrDamagedLoaderSceneGoesToTheTitleAndABrokenTitleStaysPut) {
+    const fs::path scenes = OwnContent();
+    const fs::path loaderFile = scenes / "LoadScene.json";
+    const std::string loader = [&] {
+        std::stringstream text;
+        text << std::ifstream(loaderFile).rdbuf();
+        return text.str();
+    }();
+    struct Case {
+        const char* name;
+        bool missing;
+        bool titleBroken;
+        const char* endsIn;
+    };
+    const Case cases[] = {{"missing", true, false, "TitleScene"},
+                          {"damaged", false, false, "TitleScene"},
+                          {"damaged, and the title too", false, true, kQuickScene}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(loaderFile);
+        if (!c.missing) std::ofstream(loaderFile) << loader.substr(0, loader.size() / 2);
+        if (c.titleBroken) std::ofstream(scenes / "TitleScene.json") << "{ \"objects\": [ ";
+        tw.LoadScene(kQuickScene);
+        tw.Step();
+        tw.log().Clear();
+        bool ran = false;
+        Time::timeScale = 0.0f;
+        ::SceneLoader::LoadLoaderScene("Main", [&] { ran = true; });
+        StepUntil([&] { return !::SceneLoader::SceneLoading; }, 3.0f);
+        tw.Step(2);
+        EXPECT_FALSE(::SceneLoader::SceneLoading) << "no request is left standing";
+        EXPECT_EQ(Active(), c.endsIn);
+        EXPECT_FALSE(ran);
+        bool named = false;
+        for (const LogEntry& e : tw.log().entries()) {
+            named = named || (e.level == LogLevel::Error && e.text.rfind("씬을 불러오지 못했습니다 : LoadScene (", 0) == 0 &&
+                              e.text.find("LoadScene.json") != std::string::npos);
+        }
+        EXPECT_TRUE(named) << "an error line names the loader scene's file";
+        if (c.titleBroken) {
+            EXPECT_TRUE(tw.log().Contains("씬을 불러오지 못했습니다 : TitleScene ("));
+            EXPECT_TRUE(::SceneLoader::failedScene.empty());
+            EXPECT_EQ(Time::timeScale, 0.0f) << "staying put leaves the game as it was";
+        } else {
+            EXPECT_EQ(Time::timeScale, 1.0f);
+        }
+        Time::timeScale = 1.0f;
+    }
+    // Mended, the loader works again.
+    std::ofstream(loaderFile) << loader;
+    fs::copy_file(_content / "scenes" / "TitleScene.json", scenes / "TitleScene.json", fs::copy_options::overwrite_existing);
+    ::SceneLoader::LoadLoaderScene(kQuickScene, nullptr);
+    tw.Step(2);
+    EXPECT_EQ(Active(), "LoadScene");
 }
 
 TEST_F(SceneLoading, SlowTargetKeepsTheBarBehindItsRealProgress) {

@@ -97,7 +97,7 @@ struct SoulHouse : PlayerHouse {
         return soul;
     }
 
-    MusicBox* MakeBox(Vector3 at) {
+    MusicBox* MakeBox(Vector3 at, bool playOnStart = false) {
         GameObject* go = tw.Create("MusicBox");
         go->SetActive(false);
         go->transform()->SetPosition(at);
@@ -111,6 +111,7 @@ struct SoulHouse : PlayerHouse {
         box->go_hadle = tw.Create("Handle", box->go_root.get());
         box->fx_explosion = tw.Create("Explosion", go);
         box->fx_explosion->SetActive(false);
+        box->playOnStart = playOnStart;
         go->SetActive(true);
         tw.Step();  // started: named and aimable
         return box;

@@ -211,19 +211,29 @@ TEST(WireBoxPanel, AHitCarriesAlmostAHundredMetresAndTheFaintingMissFifty) {
     }
 }
 
+// The left button or the right trigger judges; the hint line names the device used last.
 TEST(WireBoxPanel, TheGrabInputJudgesAPress) {
-    PuzzleHouse h;
-    ASSERT_TRUE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));
-    WireBox* p = PuzzleHouse::Panel();
-    // Where the dot will be after the next frame's turn: inside the window.
-    p->_dotAngle = Inside(p) - p->_applyDotSpeed / 60.0f;
-    h.input.SetMouseButton(MouseButton::Left, true);
-    h.tw.Step();
-    h.input.SetMouseButton(MouseButton::Left, false);
-    h.tw.Step();
-    EXPECT_EQ(p->_successCount, 1);
-    EXPECT_EQ(p->_failedCount, 0);
-    EXPECT_TRUE(h.tw.log().Contains("전선함 판정 성공"));
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "right trigger" : "left button");
+        PuzzleHouse h;
+        ASSERT_TRUE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));
+        WireBox* p = PuzzleHouse::Panel();
+        // Where the dot will be after the next frame's turn: inside the window.
+        p->_dotAngle = Inside(p) - p->_applyDotSpeed / 60.0f;
+        auto press = [&](bool down) {
+            if (pad) h.input.SetGamepadAxis(GamepadAxis::RightTrigger, down ? 1.0f : 0.0f);
+            else h.input.SetMouseButton(MouseButton::Left, down);
+            h.tw.Step();
+        };
+        press(true);
+        press(false);
+        EXPECT_EQ(p->_successCount, 1);
+        EXPECT_EQ(p->_failedCount, 0);
+        EXPECT_TRUE(h.tw.log().Contains("전선함 판정 성공"));
+        auto* hint = p->Icon_Text ? p->Icon_Text->GetComponent<Text>() : nullptr;
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->text, LocalLanguageSetting::Instance().GetLocalText("Tip", pad ? "WireBoxKeyHint_Pad" : "WireBoxKeyHint"));
+    }
 }
 
 TEST(WireBoxPanel, TwoHitsThenThreeMissesFaintThePlayerAndReopeningStartsAfresh) {

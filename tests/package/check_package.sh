@@ -46,7 +46,8 @@ dpkg-deb -x "$deb" "$work/root"
 desktop=$work/root/usr/share/applications/exposure.desktop
 grep -qx 'Exec=exposure' "$desktop" || fail "the menu entry does not start exposure"
 grep -qx 'Icon=exposure' "$desktop" || fail "the menu entry does not name the icon"
-if command -v desktop-file-validate >/dev/null 2>&1; then desktop-file-validate "$desktop" || fail "the menu entry is not valid"; fi
+command -v desktop-file-validate >/dev/null 2>&1 || fail "desktop-file-validate is missing (scripts/setup.sh installs it)"
+desktop-file-validate "$desktop" || fail "the menu entry is not valid"
 for px in 16 32 48 128 256; do
   png=$work/root/usr/share/icons/hicolor/${px}x${px}/apps/exposure.png
   [ "$(head -c 4 "$png" | tail -c 3)" = PNG ] || fail "$png is no PNG"

@@ -19,36 +19,14 @@
 #include "engine/core/Options.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/StoreFile.h"
+#include "tests/platform/StoreTestFiles.h"
 
 namespace exposure {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system temp dir, removed afterwards; never the user's data folder.
-class TempDir {
-public:
-    TempDir() {
-        path = fs::temp_directory_path() / ("exposure-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-    static inline int counter = 0;
-};
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using namespace store_test;
 
 TEST(Store, RoundTripKeepsAnyBytesAndDeletes) {
     TempDir dir;
@@ -157,13 +135,6 @@ TEST(Store, DamagedFileIsKeptAsideAndReported) {
     }
 }
 
-// Files in `dir` other than `keep`: leftovers a save or a load must not create.
-std::vector<std::string> OtherFiles(const fs::path& dir, const std::string& keep) {
-    std::vector<std::string> out;
-    for (auto& e : fs::directory_iterator(dir))
-        if (e.path().filename() != keep) out.push_back(e.path().filename().string());
-    return out;
-}
 
 // Lets a reader stuck opening a FIFO go on (it then reads end-of-file), so a reader that
 // blocks shows up as a failure instead of a hung test.

@@ -51,6 +51,8 @@ struct Frame {
     bool function = false;
     bool grab = false;
     bool jump = false;
+    bool flash = false;       // the flashlight on
+    bool cameraView = false;  // the camera up or down
 };
 
 class Driver {
@@ -87,6 +89,8 @@ public:
         put("Function", InputActionType::Button, Vector2(f.function ? 1.0f : 0.0f, 0));
         put("LeftMouse", InputActionType::Button, Vector2(f.grab ? 1.0f : 0.0f, 0));
         put("Jump", InputActionType::Button, Vector2(f.jump ? 1.0f : 0.0f, 0));
+        put("Flash", InputActionType::Button, Vector2(f.flash ? 1.0f : 0.0f, 0));
+        put("CameraView", InputActionType::Button, Vector2(f.cameraView ? 1.0f : 0.0f, 0));
         std::string error;
         if (!_input.StartReplay(rec, error)) throw std::runtime_error(error);
         _world.Step(kFrameTime);

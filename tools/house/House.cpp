@@ -62,7 +62,8 @@ public:
         if (!_j->is_object()) Fail("must be a record");
         for (auto& [key, v] : _j->items()) {
             (void)v;
-            if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))
+            const std::string& name = key;  // (clang 14 cannot capture a structured binding)
+            if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; }))
                 Fail("unknown field '" + key + "'");
         }
     }
@@ -628,8 +629,9 @@ private:
         // The tops are checked once every staircase has cut its hole.
         for (const Stairs& s : _stairs) {
             auto [tx, tz] = EndPoint(s, true);
+            const auto x = tx, z = tz;  // (clang 14 cannot capture a structured binding)
             bool inHole = std::any_of(_stairs.begin(), _stairs.end(),
-                                      [&](const Stairs& o) { return o.to == s.to && o.rect.Contains(tx, tz); });
+                                      [&](const Stairs& o) { return o.to == s.to && o.rect.Contains(x, z); });
             if (RoomAt(s.to, tx, tz) < 0 || inHole)
                 s.node.Fail("stairs reach no floor: no room of floor '" + _floors[static_cast<size_t>(s.to)].name + "' at the top (" +
                             Fmt(tx) + ", " + Fmt(tz) + ")");

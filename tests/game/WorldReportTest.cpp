@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/DataSet.h"
+#include "engine/core/RunReport.h"
+#include "ghosts/GhostReport.h"
+#include "tests/support/TestWorld.h"
+#include "world/Paper.h"
+#include "world/WorldReport.h"
+
+using namespace exposure;
+
+namespace {
+
+// The world demo with a report asked for or not, one note picked up on the way.
+struct Outcome {
+    bool watching = false;
+    bool written = false;
+    std::string notes;
+};
+
+Outcome RunWorldDemo(bool requested) {
+    RunReport::Clear();
+    RunReport::SetRequested(requested);
+    TestWorld tw;
+    DataSet::ResetForTests();
+    tw.world().LoadSceneNow("WorldDemo");
+    tw.Step();
+    Paper* note = nullptr;
+    for (Paper* p : FindObjectsOfType<Paper>(true))
+        if (p->gameObject()->name() == "ChildNote") note = p;
+    WorldReport* report = FindObjectOfType<WorldReport>();
+    EXPECT_TRUE(note && report);
+    Outcome o;
+    if (!note || !report) return o;
+    note->GRAB = true;
+    tw.Step();
+    note->GRAB = false;
+    tw.Step();
+    o.watching = report->enabled();
+    const ReportValue built = RunReport::Build("WorldDemo", 3);
+    if (const ReportValue* world = built.Find("world")) {
+        o.written = true;
+        if (const ReportValue* notes = world->Find("notesRead")) o.notes = notes->ToJson();
+    }
+    RunReport::SetRequested(false);
+    RunReport::Clear();
+    return o;
+}
+
+}  // namespace
+
+TEST(WorldReport, WatchesTheHouseOnlyWhenARunAsksForAReport) {
+    const Outcome asked = RunWorldDemo(true);
+    EXPECT_TRUE(asked.watching);
+    EXPECT_TRUE(asked.written);
+    EXPECT_EQ(asked.notes, "[\"ChildNote\"]") << "a note read mid-run is counted though it is put away";
+
+    const Outcome plain = RunWorldDemo(false);
+    EXPECT_FALSE(plain.watching) << "no report: nothing is watched each frame";
+    EXPECT_FALSE(plain.written);
+}
+
+// The ghosts' section follows the same rule: a plain run of the ghost demo watches nothing.
+TEST(GhostReport, WatchesTheHuntOnlyWhenARunAsksForAReport) {
+    for (bool requested : {true, false}) {
+        SCOPED_TRACE(requested);
+        RunReport::Clear();
+        RunReport::SetRequested(requested);
+        TestWorld tw;
+        DataSet::ResetForTests();
+        tw.world().LoadSceneNow("GhostDemo");
+        tw.Step(2);
+        GhostReport* report = FindObjectOfType<GhostReport>();
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->enabled(), requested);
+        EXPECT_EQ(RunReport::Build("GhostDemo", 2).Find("ghosts") != nullptr, requested);
+        RunReport::SetRequested(false);
+        RunReport::Clear();
+    }
+}
