@@ -77,10 +77,9 @@ bool Obj_WireBox::Func(const std::string& name) {
         Log::Error("{0} (Obj_WireBox): no equipment layer (Semi_StaticUI) to show the panel on", ObjectPath(this));
         return false;
     }
-    layer->WireBox([self = Ref<Obj_WireBox>(this)](bool success) {
+    return layer->WireBox([self = Ref<Obj_WireBox>(this)](bool success) {
         if (self) self->Success(success);
     });
-    return true;
 }
 
 void Obj_WireBox::Success(bool success) {

@@ -1,5 +1,7 @@
 #include "puzzles/PuzzleReport.h"
 
+#include <algorithm>
+
 #include "engine/core/RunReport.h"
 #include "ghosts/Soul.h"
 #include "puzzles/Obj_WireBox.h"
@@ -22,7 +24,11 @@ std::string PlacedName(const Component* c) {
 
 void PuzzleReport::Start() {
     _startTime = Time::time;
-    for (Obj_WireBox* box : FindObjectsOfType<Obj_WireBox>(true)) _boxes.push_back({Ref<Obj_WireBox>(box), box->soul, PlacedName(box)});
+    for (Obj_WireBox* box : FindObjectsOfType<Obj_WireBox>(true)) {
+        _boxes.push_back({Ref<Obj_WireBox>(box), PlacedName(box)});
+        const bool known = std::any_of(_souls.begin(), _souls.end(), [&](const WatchedSoul& w) { return w.soul == box->soul; });
+        if (box->soul && !known) _souls.push_back({box->soul});
+    }
     _panel = FindObjectOfType<WireBox>(true);
     _safe = FindObjectOfType<SafeBox>(true);
     if (!_boxes.empty()) RunReport::Add("wirebox", this, [this] { return WireBoxSection(); });
@@ -36,6 +42,8 @@ void PuzzleReport::LateUpdate() {
             w.repaired = true;
             _repaired.push_back(w.name);
         }
+    }
+    for (WatchedSoul& w : _souls) {
         if (!w.released && w.soul && w.soul->gameObject()->activeSelf() && w.soul->isEmpty) {
             w.released = true;
             ++_soulsReleased;

@@ -30,12 +30,15 @@ public:
 private:
     struct WatchedBox {
         exposure::Ref<Obj_WireBox> box;
-        exposure::Ref<Soul> soul;
         std::string name;
         bool repaired = false;
+    };
+    struct WatchedSoul {
+        exposure::Ref<Soul> soul;
         bool released = false;
     };
     std::vector<WatchedBox> _boxes;
+    std::vector<WatchedSoul> _souls;  // each once: a house's boxes may share one
     exposure::Ref<WireBox> _panel;
     exposure::Ref<SafeBox> _safe;
     std::vector<std::string> _repaired;  // in the order they happened

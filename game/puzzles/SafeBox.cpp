@@ -78,8 +78,12 @@ bool SafeBox::Func(const std::string&) {
 }
 
 void SafeBox::CheckPassword(std::array<int32_t, 2> pass) {
-    // The panel's closing report after the right pair: the safe is open and takes no more entries.
-    if (_opened) return;
+    // The panel's closing report after the right pair: the safe is open and takes no more
+    // entries, but the panel is shut all the same.
+    if (_opened) {
+        GRAB = false;
+        return;
+    }
     Log::Info("패스워드를 판단합니다 : {0} / {1}", pass[0], pass[1]);
     if (pass != kClosingReport) ++attempts;
     const bool groups = safeBox && safeBox->activeObjects.size() >= 2;

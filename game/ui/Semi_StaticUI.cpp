@@ -233,18 +233,20 @@ void Semi_StaticUI::FrozenOffSafeBox() {
 
 // --- the wire box ---
 
-void Semi_StaticUI::WireBox(std::function<void(bool)> action) {
-    if (!go_WireBox) return;
-    go_WireBox->SetActive(true);
+bool Semi_StaticUI::WireBox(std::function<void(bool)> action) {
+    if (!go_WireBox) return false;  // reported at load
+    // Checked before the panel shows: without its minigame nothing would ever close it again.
     Ref<::WireBox> box = go_WireBox->GetComponent<::WireBox>();
     if (!box) {
         Log::Error("{}: Semi_StaticUI.go_WireBox holds no WireBox", gameObject()->name());
-        return;
+        return false;
     }
+    go_WireBox->SetActive(true);
     box->SetEvent(std::move(action));
     if (GameManager* gm = GameManager::Instance.get()) gm->FrozenOnGame([box] {
         if (box) box->Close();
     });
+    return true;
 }
 
 }  // namespace CustomUI

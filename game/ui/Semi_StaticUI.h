@@ -81,8 +81,8 @@ public:
     void DecideEnterPassword(std::array<int32_t, 2> pw);
     void HideEnterPassword();
     void FrozenOffSafeBox();
-    // The wire-box minigame; `action` gets the result.
-    void WireBox(std::function<void(bool)> action);
+    // The wire-box minigame; `action` gets the result. False when the layer has no panel to open.
+    bool WireBox(std::function<void(bool)> action);
 
     bool paperShown() const;
     bool viewfinderShown() const;

@@ -112,6 +112,8 @@ void WireBox::OnEnable() {
 }
 
 void WireBox::OnDisable() {
+    // Closing stops a pulse wherever it was; the next opening shows the gauge at its own size.
+    if (rect_GageParent) rect_GageParent->transform()->SetLocalScale(Vector3(1.0f, 1.0f, 0.0f));
     if (GameManager* gm = GameManager::Instance.get()) gm->CursorHide();
     if (!GameConfig::IsPc())
         if (MobileControllerUI* touch = CustomUI::UI::mobileControllerUI.get()) touch->SetActive(true);

@@ -190,8 +190,9 @@ TEST(SafeBox, TheRightPairSwingsTheDoorOpenThenRemovesTheCountingObjectsAndLater
     EXPECT_TRUE(SafeBox::Activation);
     EXPECT_TRUE(safe->opened());
     EXPECT_EQ(safe->attempts, 1);
-    // The panel's closing report after the right pair is not a wrong entry.
+    // The panel's closing report after the right pair is not a wrong entry, but the panel is shut.
     EXPECT_FALSE(safe->isWrong);
+    EXPECT_FALSE(safe->GRAB);
     EXPECT_EQ(PuzzleHouse::Heard(), nullptr);
     EXPECT_EQ(safe->gameObject()->layer(), DataSet::Instance().Layers.Default);
     EXPECT_TRUE(safe->fx->activeSelf());

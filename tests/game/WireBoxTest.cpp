@@ -189,6 +189,28 @@ TEST(WireBoxPanel, HitsPulseTheGaugeOnceAndTwiceAndMissesThreeAndSixTimes) {
     }
 }
 
+TEST(WireBoxPanel, AHitCarriesAlmostAHundredMetresAndTheFaintingMissFifty) {
+    const struct {
+        float ear;  // the ghost's distance from the player
+        bool hitHeard, faintHeard;
+    } cases[] = {{45.0f, true, true}, {70.0f, true, false}, {101.0f, false, false}};
+    for (const auto& c : cases) {
+        PuzzleHouse h;
+        Transform* player = PlayerEvent::instance->transform();
+        h.Ear(player->position() + Vector3(c.ear, 0, 0));
+        ASSERT_TRUE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));
+        WireBox* p = PuzzleHouse::Panel();
+        Hit(p);
+        EXPECT_EQ(PuzzleHouse::Heard() == player, c.hitHeard) << c.ear;
+        EventManager::instance->LocalSoundTarget = nullptr;
+        Miss(p);
+        Miss(p);
+        EXPECT_EQ(PuzzleHouse::Heard(), nullptr) << "a first or second miss is silent";
+        Miss(p);
+        EXPECT_EQ(PuzzleHouse::Heard() == player, c.faintHeard) << c.ear;
+    }
+}
+
 // The left button or the right trigger judges; the hint line names the device used last.
 TEST(WireBoxPanel, TheGrabInputJudgesAPress) {
     for (bool pad : {false, true}) {
@@ -220,6 +242,7 @@ TEST(WireBoxPanel, TwoHitsThenThreeMissesFaintThePlayerAndReopeningStartsAfresh)
     ASSERT_TRUE(box->Func("Pliers"));
     WireBox* p = PuzzleHouse::Panel();
     const float speed = p->_applyDotSpeed;
+    const int chances = h.gm->RemainChance();
     Hit(p);
     Hit(p);
     Miss(p);
@@ -246,6 +269,7 @@ TEST(WireBoxPanel, TwoHitsThenThreeMissesFaintThePlayerAndReopeningStartsAfresh)
     }
     EXPECT_TRUE(heard);
     EXPECT_FALSE(PlayerEvent::instance->isDead);
+    EXPECT_EQ(h.gm->RemainChance(), chances);  // a faint is no death
 
     ASSERT_TRUE(box->Func("Pliers"));
     EXPECT_FALSE(box->fx_Failed->activeSelf());
@@ -255,11 +279,13 @@ TEST(WireBoxPanel, TwoHitsThenThreeMissesFaintThePlayerAndReopeningStartsAfresh)
     EXPECT_FLOAT_EQ(p->_applyDotSpeed, speed);
 }
 
-TEST(WireBoxes, OnlyTheThirdRepairReleasesItsSoulASecondAfterTheGameResumes) {
+TEST(WireBoxes, OnlyTheThirdRepairReleasesTheSoulASecondAfterTheGameResumes) {
     PuzzleHouse h;
     const char* boxes[] = {"WireBoxWest", "WireBoxNorthEast", "WireBoxNorthWest"};
-    std::vector<Ref<Soul>> souls;
-    for (const char* name : boxes) souls.emplace_back(PuzzleHouse::Box(name)->soul);
+    // Any box may be the third, so all of them hold the one soul.
+    const Ref<Soul> soul = PuzzleHouse::Box(boxes[0])->soul;
+    ASSERT_TRUE(soul);
+    for (const char* name : boxes) EXPECT_EQ(PuzzleHouse::Box(name)->soul.get(), soul.get()) << name;
     for (int i = 0; i < 3; ++i) {
         Obj_WireBox* box = PuzzleHouse::Box(boxes[i]);
         ASSERT_NE(box, nullptr) << boxes[i];
@@ -273,19 +299,35 @@ TEST(WireBoxes, OnlyTheThirdRepairReleasesItsSoulASecondAfterTheGameResumes) {
         EXPECT_EQ(WireBox::SuccessCount, i + 1);
         h.tw.StepSeconds(0.9f);
         EXPECT_TRUE(held) << "the box waits a second";
+        EXPECT_FALSE(soul->gameObject()->activeSelf()) << "not before the second is up";
         h.tw.StepSeconds(0.3f);
         EXPECT_FALSE(held) << "then its component goes";
-        for (int j = 0; j < 3; ++j) {
-            const bool released = i == 2 && j == 2;
-            ASSERT_TRUE(souls[j]);
-            EXPECT_EQ(souls[j]->gameObject()->activeSelf(), released) << boxes[j] << " after repair " << i + 1;
-            if (released) {
-                EXPECT_TRUE(souls[j]->isEmpty);
-                EXPECT_LT(Vector3::Distance(souls[j]->transform()->position(), spawn), 0.01f);
-            }
+        const bool released = i == 2;
+        EXPECT_EQ(soul->gameObject()->activeSelf(), released) << "after repair " << i + 1;
+        if (released) {
+            EXPECT_TRUE(soul->isEmpty);
+            EXPECT_LT(Vector3::Distance(soul->transform()->position(), spawn), 0.01f);  // at the third box
         }
     }
     EXPECT_TRUE(h.tw.log().Contains("배전함 영혼을 활성화합니다."));
+}
+
+TEST(WireBoxes, TheReleasedSoulIsOneOfTheHousesSoulsSoItsAscensionIsCounted) {
+    PuzzleHouse h;
+    ASSERT_EQ(h.gm->GetRemainSouls(), 1);  // the boxes' soul, counted with the house's at the start
+    Obj_WireBox* box = PuzzleHouse::Box("WireBoxWest");
+    const Ref<Soul> soul = box->soul;
+    ASSERT_TRUE(box->Func("Pliers"));
+    WireBox::SuccessCount = 2;
+    WireBox* p = PuzzleHouse::Panel();
+    Hit(p);
+    Hit(p);
+    Hit(p);
+    h.tw.StepSeconds(1.2f);
+    ASSERT_TRUE(soul);
+    EXPECT_TRUE(soul->gameObject()->activeInHierarchy());  // shown: the house's souls are awake
+    EXPECT_TRUE(soul->Ascention());
+    EXPECT_EQ(h.gm->GetRemainSouls(), 0);
 }
 
 TEST(WireBoxes, TheSoulWaitsInGameTimeWhileAnotherPanelFreezesTheGame) {
@@ -322,6 +364,18 @@ TEST(WireBoxes, BeforeTheLibrarysTrialABoxOnlyShowsTheNotice) {
     EXPECT_FALSE(PuzzleHouse::Panel()->gameObject()->activeSelf());
 }
 
+TEST(WireBoxes, AHudPanelWithoutItsMinigameRefusesTheBoxAndStaysHidden) {
+    PuzzleHouse h;
+    GameObject* panel = CustomUI::UI::semiStaticUI->go_WireBox.get();
+    Destroy(PuzzleHouse::Panel());
+    h.tw.Step();
+    ASSERT_EQ(PuzzleHouse::Panel(), nullptr);
+    EXPECT_FALSE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));  // the player gets the refusal
+    EXPECT_FALSE(panel->activeSelf());  // no dark screen left up with nothing to close it
+    EXPECT_FALSE(h.gm->FrozenGame);
+    EXPECT_TRUE(h.tw.log().Contains("go_WireBox holds no WireBox"));
+}
+
 TEST(WireBoxPanel, EscapeAndUseCloseItUnjudgedAndRestoreTheClockAndTheCursor) {
     // "Pad east": the gamepad's back button.
     for (const char* key : {"Escape", "E", "Pad east"}) {
@@ -332,6 +386,7 @@ TEST(WireBoxPanel, EscapeAndUseCloseItUnjudgedAndRestoreTheClockAndTheCursor) {
         Hit(p);
         h.tw.Step();
         EXPECT_FLOAT_EQ(Time::timeScale, 0.0f);
+        ASSERT_NE(p->rect_GageParent->transform()->localScale().x, 1.0f) << key;  // mid-pulse
         if (std::string(key) == "Pad east") {
             h.input.SetGamepadButton(GamepadButton::ButtonEast, true);
             h.tw.Step();
@@ -345,12 +400,15 @@ TEST(WireBoxPanel, EscapeAndUseCloseItUnjudgedAndRestoreTheClockAndTheCursor) {
         EXPECT_FLOAT_EQ(Time::timeScale, 1.0f) << key;
         EXPECT_FALSE(Cursor::visible) << key;
         EXPECT_EQ(Cursor::lockState, CursorLockMode::Locked) << key;
-        // No result reached the box: neither repaired nor failed, and it opens again afresh.
+        // No result reached the box: neither repaired nor failed, and it opens again afresh,
+        // its gauge at full size though the pulse was cut short.
         EXPECT_FALSE(box->repaired) << key;
         EXPECT_FALSE(box->fx_Failed->activeSelf()) << key;
         EXPECT_EQ(WireBox::SuccessCount, 0) << key;
         ASSERT_TRUE(box->Func("Pliers")) << key;
         EXPECT_EQ(p->_successCount, 0) << key;
+        EXPECT_FLOAT_EQ(p->rect_GageParent->transform()->localScale().x, 1.0f) << key;
+        EXPECT_FLOAT_EQ(p->rect_GageParent->transform()->localScale().y, 1.0f) << key;
     }
 }
 
