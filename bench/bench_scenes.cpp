@@ -12,6 +12,10 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/input/InputSystem.h"
+#include "flow/EventManager.h"
+#include "flow/GameManager.h"
+#include "ghosts/Soul.h"
 #include "player/CameraController.h"
 #include "player/FirstPersonController.h"
 
@@ -96,6 +100,39 @@ void BM_MansionFrame(benchmark::State& state) {
     state.counters["renderers"] = rs.stats().visibleRenderers;
 }
 BENCHMARK(BM_MansionFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame of the mansion in play, headless (no drawing): the game started without the
+// tutorial, the ghost and the seven souls awake as after the library's trial, the player
+// walking forward through the entrance hall and the ground corridor.
+void BM_MansionSimulation(benchmark::State& state) {
+    Log::SetConsole(false);
+    WorldOptions o;
+    o.headless = true;
+    World world(o);
+    world.LoadSceneNow("Main");
+    world.Run(5);
+    GameManager* gm = GameManager::Instance.get();
+    EventManager* hub = EventManager::instance.get();
+    if (!gm || !hub) {
+        state.SkipWithError("the mansion has no game manager or hub");
+        return;
+    }
+    gm->GameStart(false);
+    world.Run(240);  // the wake-up after the skipped tutorial
+    hub->ActiveSouls(Vector3(36.0f, 0.0f, 30.0f));
+    auto& input = world.GetSubsystem<InputSystem>();
+    input.KeyDown("W");
+    world.Run(60);
+    auto* player = FindObjectOfType<FirstPersonController>();
+    const Vector3 from = player ? player->transform()->position() : Vector3();
+    for (auto _ : state) world.Step();
+    input.KeyUp("W");
+    // What the frames held: the souls and the ghost awake, and how far the player walked.
+    state.counters["souls"] = static_cast<double>(FindObjectsOfType<Soul>().size());
+    state.counters["ghostAwake"] = hub->GhostWrap && hub->GhostWrap->activeInHierarchy() ? 1 : 0;
+    state.counters["walked"] = player ? Vector3::Distance(from, player->transform()->position()) : 0;
+}
+BENCHMARK(BM_MansionSimulation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace exposure
