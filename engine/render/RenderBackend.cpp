@@ -383,6 +383,13 @@ struct RenderSystem::DrawItem {
     float distance;
 };
 
+// A part of the screen in normalised device coordinates (the rooms' walk through portals).
+struct ScreenRect {
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool Contains(const ScreenRect& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
+};
+
 struct RenderSystem::Backend {
     GLuint shadow = 0, particle = 0, overlay = 0;
     std::unordered_map<uint32_t, LitProgram> litPrograms;
@@ -408,6 +415,10 @@ struct RenderSystem::Backend {
     std::vector<DrawItem> opaque, transparent;
     std::vector<float> particleData;
     std::vector<Light*> chosenLights;
+    // The rooms' walk (FindVisibleRooms), kept between passes so a frame allocates nothing.
+    std::vector<ScreenRect> roomRects;
+    std::vector<int> roomVisits;
+    std::vector<std::pair<VisibilityRoom*, ScreenRect>> roomQueue;
 
     ~Backend() {
         for (auto& [id, m] : meshes) {
@@ -833,11 +844,6 @@ void RenderSystem::RenderCamera(Camera* cam) {
 // 0. Rooms: from the camera's room through every portal the view reaches, each portal
 // narrowing the view to its outline on screen.
 namespace {
-struct ScreenRect {
-    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-    bool Contains(const ScreenRect& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
-};
 // The portal box's outline on screen within `within`: nothing when the box is wholly behind
 // the camera, `within` itself when it reaches behind it (the camera stands in or next to the
 // opening).
@@ -884,9 +890,14 @@ void RenderSystem::FindVisibleRooms(CameraPass& pass) {
     pass.roomPass = ++_roomPass;
     const uint64_t id = pass.roomPass;
     // A room is looked through again when a later path shows more of it, a few times at most.
-    std::vector<ScreenRect> seenRect(_rooms.size());
-    std::vector<int> visits(_rooms.size(), 0);
-    std::vector<std::pair<VisibilityRoom*, ScreenRect>> queue{{start, ScreenRect{-1, -1, 1, 1}}};
+    Backend& b = *_backend;
+    std::vector<ScreenRect>& seenRect = b.roomRects;
+    std::vector<int>& visits = b.roomVisits;
+    auto& queue = b.roomQueue;
+    seenRect.assign(_rooms.size(), ScreenRect{});
+    visits.assign(_rooms.size(), 0);
+    queue.clear();
+    queue.push_back({start, ScreenRect{-1, -1, 1, 1}});
     start->_seenPass = id;
     seenRect[static_cast<size_t>(start->_registryIndex)] = queue.front().second;
     for (size_t head = 0; head < queue.size(); ++head) {
