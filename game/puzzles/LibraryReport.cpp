@@ -27,8 +27,13 @@ void LibraryReport::LateUpdate() {
         ++_attempts;
         if (_startedAt < 0.0f) _startedAt = Time::time - _sceneStart;
     }
+    // The totems are drawn when an attempt starts and again when the room resets, so the count
+    // is read when the attempt starts or ends, not every frame.
+    if (e->isActivation != _running || !_totemsCounted) {
+        _totemsShown = e->ShownTotems();
+        _totemsCounted = true;
+    }
     _running = e->isActivation;
-    _totemsShown = e->ShownTotems();
     _totemsLit = e->ActivatedTotem;
     _failures = e->deadCount;
     if (LibraryEvent::Activation && _completedAt < 0.0f) {

@@ -26,6 +26,7 @@ private:
     int _attempts = 0;
     int _failures = 0;
     int _totemsShown = 0;
+    bool _totemsCounted = false;
     int _totemsLit = 0;
     int _soulsWoken = -1;     // bound souls awake once cleared; -1 before
     float _startedAt = -1.0f;    // s of game time; -1 for never

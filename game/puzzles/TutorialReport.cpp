@@ -28,11 +28,12 @@ void TutorialReport::Awake() {
 void TutorialReport::Start() {
     _door = FindObjectOfType<GoalDoor>(true);
     _box = FindObjectOfType<ItemBox>(true);
+    _tutorial = FindObjectOfType<Tutorial>(true);
 }
 
 void TutorialReport::Update() {
     if (_started && !_synopsisDone)
-        if (Tutorial* tutorial = FindObjectOfType<Tutorial>(true)) _synopsisDone = tutorial->awake();
+        if (Tutorial* tutorial = _tutorial.get()) _synopsisDone = tutorial->awake();
     if (_box && _box->completed) _boxFilled = true;
     GoalDoor* door = _door.get();
     if (!door) return;

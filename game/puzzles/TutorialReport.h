@@ -11,6 +11,7 @@
 #include "engine/scene/Reflection.h"
 
 class GoalDoor;
+class Tutorial;
 class ItemBox;
 
 class TutorialReport : public exposure::Behaviour {
@@ -25,6 +26,7 @@ private:
     exposure::ReportValue TutorialSection() const;
     exposure::ReportValue IntroSection() const;
     exposure::Ref<GoalDoor> _door;
+    exposure::Ref<Tutorial> _tutorial;
     exposure::Ref<ItemBox> _box;
     bool _started = false;
     bool _synopsisDone = false;
