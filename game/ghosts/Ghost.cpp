@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Calculator.h"
 #include "audio/AudioManager.h"
 #include "core/DataSet.h"
 #include "engine/core/Mathf.h"
@@ -37,7 +38,6 @@ void Ghost::Reflect(TypeBuilder<Ghost>& t) {
 }
 
 namespace {
-constexpr float kSameFloor = 0.9f;
 constexpr float kAppearShakeSeconds = 2.0f;
 constexpr float kGlobalShakeSeconds = 1.0f;
 constexpr float kScreamShakeForce = 0.25f;
@@ -138,7 +138,7 @@ bool Ghost::SightTest() {
     if (!player) return false;
     const Vector3 me = transform()->position();
     const Vector3 them = player->GetPosition();
-    if (std::fabs(me.y - them.y) >= kSameFloor) return false;
+    if (!Calculator::GetBetweenHeight(me, them)) return false;
     const float d = Vector3::Distance(me, them);
     if (d > chaseRange) return false;
     // Straight above or below (same floor, no horizontal offset) there is no bearing to

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Calculator.h"
 #include "core/DataSet.h"
 #include "engine/core/Random.h"
 #include "player/PlayerEvent.h"
@@ -11,7 +12,6 @@ using namespace exposure;
 EXPOSURE_REGISTER(GhostEffect)
 
 namespace {
-constexpr float kSameFloor = 0.9f;
 constexpr float kOtherFloorVolume = 0.1f;
 constexpr float kStepPose = 0.8f;    // the pose while the bones break
 constexpr float kLandedPose = 1.2f;  // overshoot once the body has jumped
@@ -47,7 +47,7 @@ void GhostEffect::LateUpdate() {
 void GhostEffect::Update() {
     if (sound_Grudge.empty() || !source) return;
     const PlayerEvent* player = PlayerEvent::instance.get();
-    const bool sameFloor = player && std::fabs(transform()->position().y - player->GetPosition().y) < kSameFloor;
+    const bool sameFloor = player && Calculator::GetBetweenHeight(transform()->position(), player->GetPosition());
     source->volume = sameFloor ? 1.0f : kOtherFloorVolume;
     grudgeTimeout -= Time::deltaTime;
     if (grudgeTimeout < 0) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Calculator.h"
 #include "core/LocalLanguageSetting.h"
 #include "core/Setting.h"
 #include "engine/audio/Audio.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr float kFarewellSeconds = 5.0f;    // game time from the ascension to the soul's removal
 constexpr float kFarewellLineSeconds = 5.0f;
 constexpr int kFarewellLines = 5;           // "Soul_Line1" .. "Soul_Line5"
-constexpr float kSameFloorHeight = 0.9f;    // m
 constexpr float kWhisperVolume = 0.8f;      // share of the effects volume
 constexpr float kSameDestinationSqr = 1e-10f;
 
@@ -165,7 +165,7 @@ bool Soul::ChasingGhost() {
     // An inactive ghost reports an infinite height: nobody flees from it.
     Vector3 ghost = hub->GetMonsterPosition();
     Vector3 self = GetPosition();
-    if (!(std::fabs(ghost.y - self.y) < kSameFloorHeight) || !(Vector3::Distance(ghost, self) < RangeMonster)) return false;
+    if (!Calculator::GetBetweenHeight(ghost, self) || !(Vector3::Distance(ghost, self) < RangeMonster)) return false;
     target = WanderPoint();
     ChangeState(SoulState::Flee);
     return true;
