@@ -853,10 +853,8 @@ ScreenRect PortalRect(const Matrix4x4& vp, const RoomPortal& portal, const Scree
     int behind = 0;
     for (int i = 0; i < 8; ++i) {
         Vector3 p = portal.center + Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
-        const float* m = vp.m;  // column-major
-        float cx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        float cy = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        float cw = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        const Vector4 clip = vp * Vector4(p.x, p.y, p.z, 1.0f);
+        const float cx = clip.x, cy = clip.y, cw = clip.w;
         if (cw <= 0.05f) {
             ++behind;
             continue;

@@ -300,8 +300,8 @@ FocusNavigator::Dir FocusNavigator::HeldDirection(const DeviceState& d) const {
     return stick.y > 0 ? kUp : kDown;
 }
 
-void FocusNavigator::Update(std::vector<FocusTarget> targets, const InputSystem& input, bool pointerFree) {
-    _targets = std::move(targets);
+void FocusNavigator::Update(std::vector<FocusTarget>& targets, const InputSystem& input, bool pointerFree) {
+    _targets.swap(targets);
     RefreshScopes();
     const DeviceState& devices = input.devices();
     TrackDevice(input);

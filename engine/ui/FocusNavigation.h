@@ -86,7 +86,8 @@ public:
 
     // The UI's frame: the laid-out widgets, the input service after this frame's events, and
     // whether the pointer is free. Moves, confirms and goes back.
-    void Update(std::vector<FocusTarget> targets, const InputSystem& input, bool pointerFree);
+    // Takes this frame's targets (swapped with the last frame's, so neither list reallocates).
+    void Update(std::vector<FocusTarget>& targets, const InputSystem& input, bool pointerFree);
     // The focused widget's screen rect (origin top-left), when it is among this frame's widgets.
     bool FocusRect(Rect& out) const;
 
