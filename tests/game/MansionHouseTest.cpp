@@ -198,20 +198,17 @@ TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) 
     standIn("Step3Trigger");
     EXPECT_EQ(last(), 4);
     EXPECT_NEAR(side->localEulerAngles().y, 0.0f, 0.5f) << "and slams behind the player";
-    standIn("Step4Trigger");
-    EXPECT_EQ(last(), 5);
-    standIn("Step5Trigger");
-    m.tw.StepSeconds(1.5f);
-    EXPECT_EQ(last(), 6);
-    standIn("Step6Trigger");
-    m.tw.StepSeconds(13.0f);
-    EXPECT_EQ(last(), 7);
-    standIn("Step7Trigger");
-    m.tw.StepSeconds(8.0f);
-    EXPECT_EQ(last(), 8);
-    standIn("Step8Trigger");
-    m.tw.StepSeconds(3.0f);
-    EXPECT_EQ(last(), 9);
+    // The volumes of the music room, the hall and the corridor, each with its scene's length.
+    const struct {
+        const char* volume;
+        float seconds;
+        int step;
+    } walk[] = {{"Step4Trigger", 0, 5}, {"Step5Trigger", 1.5f, 6}, {"Step6Trigger", 13, 7}, {"Step7Trigger", 8, 8}, {"Step8Trigger", 3, 9}};
+    for (const auto& w : walk) {
+        standIn(w.volume);
+        m.tw.StepSeconds(w.seconds + 0.01f);
+        EXPECT_EQ(last(), w.step) << w.volume;
+    }
     EXPECT_TRUE(GameObject::Find("Ground/GroundCorridor/Block")) << "the way back is blocked";
     Step9* latch = FindObjectOfType<Step9>();
     ASSERT_TRUE(latch) << "the cellar door's latch is live at step 9";
