@@ -9,6 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/VisibilityRoom.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
 #include "intro/IntroFixtures.h"
@@ -50,6 +51,11 @@ struct Mansion {
     }
 };
 
+// Rooms meant for the player alone: behind narrow doors, through the crawl space, behind the
+// bookshelf, apart from the house.
+const std::set<std::string> playersOnly = {"TutorialRoom", "OutroStage", "SecretRoom", "StrongRoom", "Attic", "AtticStore",
+                                           "CrawlSpace",   "HiddenRoom"};
+
 bool Reaches(Vector3 from, Vector3 to) {
     NavMeshPath path;
     return NavMesh::CalculatePath(from, to, NavMesh::AllAreas, path) && path.status() == NavMeshPathStatus::PathComplete;
@@ -62,8 +68,6 @@ bool Reaches(Vector3 from, Vector3 to) {
 // the crawl space, the secret room behind the bookshelf, the separate tutorial room).
 TEST(MansionHouse, EveryRoomButThePlayersOwnJoinsTheEntranceHall) {
     Mansion m;
-    const std::set<std::string> playersOnly = {"TutorialRoom", "OutroStage", "SecretRoom", "StrongRoom", "Attic", "AtticStore",
-                                               "CrawlSpace",   "HiddenRoom"};
     auto rooms = m.AreaFloors();
     ASSERT_GE(rooms.size(), 40u);
     const Vector3 hall = rooms.at("EntranceHall");
@@ -73,6 +77,40 @@ TEST(MansionHouse, EveryRoomButThePlayersOwnJoinsTheEntranceHall) {
         EXPECT_LT(at.x, 1e5f) << "no navmesh near the middle of the room";
         EXPECT_TRUE(Reaches(hall, at)) << "no walk from the entrance hall";
     }
+}
+
+// Furniture stands out of the doorways: through every door and passage wide and high enough for
+// the ghost the walk is straight, not a detour round a wardrobe or a table put in front of it.
+TEST(MansionHouse, EveryDoorwayIsClearOnBothSides) {
+    Mansion m;
+    int doorways = 0;
+    for (VisibilityRoom* room : FindObjectsOfType<VisibilityRoom>()) {
+        for (const RoomPortal& portal : room->portals) {
+            const float bottom = portal.center.y - portal.size.y / 2;
+            const float width = std::max(portal.size.x, portal.size.z);
+            // Windows stand on a sill; the low and narrow ways are the player's alone.
+            if (bottom > room->center.y - room->size.y / 2 + 0.4f || portal.size.y < 1.9f || width < 0.95f) continue;
+            if (playersOnly.count(room->gameObject()->name()) || (portal.to && playersOnly.count(portal.to->name()))) continue;
+            // The main doors stay stuck after the intro: the way in and out is the music room's side door.
+            if (portal.to && (room->gameObject()->name() == "FrontYard") != (portal.to->name() == "FrontYard") &&
+                (room->gameObject()->name() == "EntranceHall" || portal.to->name() == "EntranceHall"))
+                continue;
+            const Vector3 across = portal.size.x < portal.size.z ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
+            const Vector3 foot(portal.center.x, bottom, portal.center.z);
+            NavMeshHit a, b;
+            if (!NavMesh::SamplePosition(foot - across * 0.8f, a, 0.4f, NavMesh::AllAreas) ||
+                !NavMesh::SamplePosition(foot + across * 0.8f, b, 0.4f, NavMesh::AllAreas))
+                continue;  // a doorway the navmesh leaves out as a whole (the rooms above say which)
+            ++doorways;
+            NavMeshPath path;
+            const bool walked = NavMesh::CalculatePath(a.position, b.position, NavMesh::AllAreas, path) &&
+                                path.status() == NavMeshPathStatus::PathComplete;
+            EXPECT_TRUE(walked && path.Length() < 2.6f)
+                << room->gameObject()->name() << " to " << (portal.to ? portal.to->name() : "?") << " at " << portal.center.x << ", "
+                << portal.center.z << (walked ? ": a detour of " + std::to_string(path.Length()) + " m" : ": no way through");
+        }
+    }
+    EXPECT_GT(doorways, 40);
 }
 
 TEST(MansionHouse, SevenSoulsEachWanderWhereItCanWalk) {
@@ -192,7 +230,7 @@ TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) 
     standIn("SideTrigger");
     m.tw.StepSeconds(2.5f);
     EXPECT_EQ(last(), 3);
-    Transform* side = GameObject::Find("SideDoor")->transform()->Find("Leaf");
+    Transform* side = GameObject::Find("SideDoor")->transform()->Find("LeafRight");
     ASSERT_TRUE(side);
     EXPECT_GT(side->Find("Board")->position().z, 12.2f) << "the side door opens into the music room";
     standIn("Step3Trigger");
@@ -221,7 +259,7 @@ TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) 
         EXPECT_FALSE(GameObject::Find(std::string("Ground/GroundCorridor/") + gone)) << gone;
     EXPECT_FALSE(PlayerEvent::instance->isDead) << "the player wakes into the game";
 
-    // The side door is an ordinary door now, the way out to the grounds and the gate.
+    // The side doors are ordinary doors now, the way out to the grounds and the gate.
     Door* leaf = side->gameObject()->GetComponent<Door>();
     ASSERT_TRUE(leaf);
     EXPECT_TRUE(leaf->IsClosed());
