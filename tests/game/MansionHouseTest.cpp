@@ -88,8 +88,8 @@ TEST(MansionHouse, EveryDoorwayIsClearOnBothSides) {
         for (const RoomPortal& portal : room->portals) {
             const float bottom = portal.center.y - portal.size.y / 2;
             const float width = std::max(portal.size.x, portal.size.z);
-            // Windows stand on a sill; the low and narrow ways are the player's alone.
-            if (bottom > room->center.y - room->size.y / 2 + 0.4f || portal.size.y < 1.9f || width < 0.95f) continue;
+            // Windows stand on a sill; the low ways and the narrow doors (1 m) are the player's alone.
+            if (bottom > room->center.y - room->size.y / 2 + 0.4f || portal.size.y < 1.9f || width < 1.05f) continue;
             if (playersOnly.count(room->gameObject()->name()) || (portal.to && playersOnly.count(portal.to->name()))) continue;
             // The main doors stay stuck after the intro: the way in and out is the music room's side door.
             if (portal.to && (room->gameObject()->name() == "FrontYard") != (portal.to->name() == "FrontYard") &&
@@ -98,12 +98,12 @@ TEST(MansionHouse, EveryDoorwayIsClearOnBothSides) {
             const Vector3 across = portal.size.x < portal.size.z ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
             const Vector3 foot(portal.center.x, bottom, portal.center.z);
             NavMeshHit a, b;
-            if (!NavMesh::SamplePosition(foot - across * 0.8f, a, 0.4f, NavMesh::AllAreas) ||
-                !NavMesh::SamplePosition(foot + across * 0.8f, b, 0.4f, NavMesh::AllAreas))
-                continue;  // a doorway the navmesh leaves out as a whole (the rooms above say which)
             ++doorways;
             NavMeshPath path;
-            const bool walked = NavMesh::CalculatePath(a.position, b.position, NavMesh::AllAreas, path) &&
+            // Furniture right in the doorway leaves no floor just beside it.
+            const bool walked = NavMesh::SamplePosition(foot - across * 0.8f, a, 0.4f, NavMesh::AllAreas) &&
+                                NavMesh::SamplePosition(foot + across * 0.8f, b, 0.4f, NavMesh::AllAreas) &&
+                                NavMesh::CalculatePath(a.position, b.position, NavMesh::AllAreas, path) &&
                                 path.status() == NavMeshPathStatus::PathComplete;
             EXPECT_TRUE(walked && path.Length() < 2.6f)
                 << room->gameObject()->name() << " to " << (portal.to ? portal.to->name() : "?") << " at " << portal.center.x << ", "
