@@ -98,6 +98,17 @@ TEST(SoundMix, MeasureFindsEachFault) {
         "t");
     EXPECT_EQ(loop.samples.size(), static_cast<size_t>(std::llround(1.5025 * 44100)));
     EXPECT_LT(synth::Measure(loop).seamStep, 2.0);
+    // A "tail" adds what rings on past the loop onto its start: a note struck just before the
+    // end is heard again at the start, and the sound is as long as the loop.
+    const synth::Sound ring = synth::Render(
+        R"({ "loop": { "tail": 0.5 }, "duration": 1.5, "layers": [ { "start": 0.9, "freq": 440, "duration": 0.6,
+             "envelope": { "attack": 0.002, "decay": 0.5, "sustain": 0, "release": 0.05 } } ] })",
+        "t");
+    ASSERT_EQ(ring.samples.size(), 44100u);
+    int16_t head = 0;
+    for (size_t i = 0; i < 4410; ++i) head = std::max<int16_t>(head, static_cast<int16_t>(std::abs(ring.samples[i])));
+    EXPECT_GT(head, 3000);
+    EXPECT_TRUE(synth::Faults(synth::Measure(ring), true).empty());
 }
 
 // The kind each table plays: music loops on the manager's two music sources; effects,

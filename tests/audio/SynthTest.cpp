@@ -63,6 +63,10 @@ TEST(Synth, BadRecipesNameTheField) {
         {"{ \"layers\": [ { \"volume\": 1 } ] }", "unknown field 'volume'"},
         {"{\n \"layers\": [,]\n}", "x.json:2: not valid JSON"},
         {"{ \"layers\": [] }", "at least one layer"},
+        {"{ \"loop\": 1, \"layers\": [ {} ] }", "recipe.loop: true, false,"},
+        {"{ \"loop\": { \"tail\": 0.1, \"crossfade\": 0.1 }, \"layers\": [ {} ] }", "recipe.loop: one of"},
+        {"{ \"loop\": { \"crossfade\": 0.6 }, \"layers\": [ {} ] }", "recipe.loop: 0.6 s is more than half"},
+        {"{ \"loop\": { \"fold\": 0.1 }, \"layers\": [ {} ] }", "recipe.loop: unknown field 'fold'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.recipe);
