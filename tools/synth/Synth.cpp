@@ -385,7 +385,8 @@ LoopFold ReadLoop(const json& r) {
         f.seconds = kDefaultCrossfade;
         return f;
     }
-    if (!it->is_object()) throw RecipeError("recipe.loop: true, false, { \"crossfade\": seconds } or { \"tail\": seconds }");
+    if (!it->is_object())
+        throw RecipeError("recipe.loop: true, false, { \"crossfade\": seconds } or { \"tail\": seconds }");
     CheckKeys(*it, {"crossfade", "tail"}, "recipe.loop");
     if (it->contains("crossfade") == it->contains("tail"))
         throw RecipeError("recipe.loop: one of \"crossfade\" or \"tail\"");
@@ -470,7 +471,8 @@ Sound Render(const std::string& recipeText, const std::string& label) {
     }
     if (!r.is_object()) throw RecipeError(label + ": a recipe is one object");
     try {
-        CheckKeys(r, {"sampleRate", "duration", "gain", "normalize", "seed", "layers", "effects", "loop", "use", "comment"},
+        CheckKeys(r, {"sampleRate", "duration", "gain", "normalize", "seed", "layers", "effects", "loop", "use",
+                      "comment"},
                   "recipe");
         const Context start{static_cast<int>(Whole(r, "sampleRate", 44100, 8000, 96000, "recipe")),
                             static_cast<uint32_t>(Whole(r, "seed", 1, 0, UINT32_MAX, "recipe"))};
