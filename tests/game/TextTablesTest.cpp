@@ -1,14 +1,18 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "engine/ui/TextLayout.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +74,93 @@ std::string ReadFile(const fs::path& p) {
     return ss.str();
 }
 
+using Entries = std::vector<std::pair<std::string, std::string>>;  // table, key
+
+nlohmann::json Table(const std::string& table) {
+    return nlohmann::json::parse(ReadFile(fs::path("content/localization") / (table + ".json"))).at("entries");
+}
+
+// Keys of `table` that `pick` chooses, in file order.
+template <class Pick>
+Entries KeysOf(const std::string& table, Pick pick) {
+    Entries out;
+    const nlohmann::json entries = Table(table);
+    for (const auto& [key, entry] : entries.items())
+        if (pick(key)) out.emplace_back(table, key);
+    return out;
+}
+
+bool IsNote(const std::string& key) { return key.starts_with("Note_") && !key.ends_with("_Line"); }
+
+struct Box {
+    float width = 0, height = 0;
+    int fontSize = 14;
+};
+
+// The text box at `path` (object names from the root), sized through its parents' anchors on
+// the 1280×720 reference canvas the HUD and the menus are laid out for. Phones scale the same
+// canvas, only wider, so a text that fits here fits there.
+std::optional<Box> FindBox(const nlohmann::json& object, std::string_view path, float parentW = 1280, float parentH = 720) {
+    const size_t slash = path.find('/');
+    if (object.value("name", std::string()) != path.substr(0, slash)) return std::nullopt;
+    Box box{parentW, parentH};
+    const nlohmann::json components = object.value("components", nlohmann::json::array());
+    const auto has = [&](const char* type) {
+        return std::any_of(components.begin(), components.end(), [&](const nlohmann::json& c) { return c.value("type", "") == type; });
+    };
+    for (const nlohmann::json& c : components) {
+        const std::string type = c.value("type", std::string());
+        if (type == "RectTransform" && !has("Canvas")) {  // a canvas covers the screen
+            const auto v = [&](const char* field, float dflt, int i) { return c.contains(field) ? c[field][i].get<float>() : dflt; };
+            box.width = parentW * (v("anchorMax", 0.5f, 0) - v("anchorMin", 0.5f, 0)) + v("sizeDelta", 100, 0);
+            box.height = parentH * (v("anchorMax", 0.5f, 1) - v("anchorMin", 0.5f, 1)) + v("sizeDelta", 100, 1);
+        } else if (type == "Text") {
+            box.fontSize = c.value("fontSize", 14);
+        }
+    }
+    if (slash == std::string_view::npos) return box;
+    for (const nlohmann::json& child : object.value("children", nlohmann::json::array()))
+        if (auto found = FindBox(child, path.substr(slash + 1), box.width, box.height)) return found;
+    return std::nullopt;
+}
+
+// Every language's text of `entries` as the widget gets it: framed as its caller frames it,
+// and with a gamepad badge, about as wide as a placeholder's value gets, for each placeholder.
+std::vector<std::pair<std::string, std::string>> Shown(const Entries& entries, const std::string& before = "",
+                                                       const std::string& after = "") {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [table, key] : entries) {
+        const nlohmann::json entry = Table(table).at(key);
+        for (const char* locale : kLocales) {
+            std::string text = before + entry.value(locale, std::string()) + after;
+            for (size_t at; (at = text.find("{0}")) != std::string::npos;) text.replace(at, 3, "[ RT ]");
+            out.emplace_back(table + "/" + key + " " + locale, text);
+        }
+    }
+    return out;
+}
+
+// One line per text that needs more lines than its box shows: the widget drops them, or draws
+// them over whatever lies below.
+std::vector<std::string> Overflows(const Box& box, const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::vector<std::string> out;
+    for (const auto& [id, text] : texts) {
+        std::vector<exposure::RichChar> chars;
+        exposure::ParseRichText(text, exposure::Color::white(), true, chars);
+        exposure::TextSettings s;
+        s.pixelSize = box.fontSize;
+        s.width = box.width;
+        s.height = box.height;
+        s.truncate = false;
+        exposure::TextLayoutResult r;
+        exposure::LayoutText(chars, s, exposure::FontSystem::Get(), r);
+        const float needed = r.lines.empty() ? 0 : r.lines.back().y + r.lines.back().height;
+        if (needed > box.height + 0.5f)
+            out.push_back(fmt::format("{}: {} lines, {:.0f} of {:.0f} high", id, r.lines.size(), needed, box.height));
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(TextTables, FaultsNameTheKeyAndTheLanguage) {
@@ -107,4 +198,79 @@ TEST(TextTables, EveryLanguageHasEveryEnglishTextWithItsPlaceholders) {
             ADD_FAILURE() << file.path().filename().string() << ": " << fault;
     }
     EXPECT_EQ(tables, 3) << "Main, Tip and Story";
+}
+
+TEST(TextTables, LayoutFindsTheBoxThroughItsParentsAndReportsWhatSpills) {
+    const auto hud = nlohmann::json::parse(R"({"name": "HUD", "children": [
+        {"name": "Top", "components": [{"type": "Canvas"}, {"type": "RectTransform"}], "children": [
+            {"name": "Group", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "sizeDelta": [-880, 64]}],
+             "children": [{"name": "Notice", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                                            {"type": "Text", "fontSize": 20}]}]}]}]})");
+    const std::optional<Box> box = FindBox(hud, "HUD/Top/Group/Notice");
+    ASSERT_TRUE(box);
+    EXPECT_FLOAT_EQ(box->width, 400);  // 1280 - 880
+    EXPECT_FLOAT_EQ(box->height, 64);
+    EXPECT_EQ(box->fontSize, 20);
+    EXPECT_FALSE(FindBox(hud, "HUD/Top/Notice"));
+
+    const std::vector<std::string> spilled = Overflows(*box, {{"short", "Enter the mansion."},
+                                                              {"japanese", "屋敷に入ろう。"},
+                                                              {"two lines", "Two\nlines"},
+                                                              {"long", "Something darker than the night has woken, and only your flashlight holds it back now."}});
+    ASSERT_EQ(spilled.size(), 1u);
+    EXPECT_TRUE(spilled[0].starts_with("long: 3 lines")) << spilled[0];
+}
+
+TEST(TextTables, EveryTextFitsTheBoxItIsShownIn) {
+    const auto hud = nlohmann::json::parse(ReadFile("content/prefabs/HUD.json")).at("object");
+    const auto tutorial = nlohmann::json::parse(ReadFile("content/prefabs/Tutorial.json")).at("object");
+    const auto tips = [](std::initializer_list<const char*> keys) {
+        Entries out;
+        for (const char* k : keys) out.emplace_back("Tip", k);
+        return out;
+    };
+    const Entries captions = tips({"Meter", "Chrystal", "MusicBox"});
+    Entries notices = tips({"ActiveBlack2", "EnterTheMansion", "LibraryNotActivation", "WithoutCamera", "LibraryClear", "SoulsClear",
+                            "SafeboxClear", "TapIsTip", "TapIsTip_Mobile", "TapIsTip_Pad", "GhostDemoWake"});
+    for (const auto& more : {KeysOf("Tip", [](const std::string& k) { return k.starts_with("Gate") || k.starts_with("Note_") || k.starts_with("Tutorial"); }),
+                             KeysOf("Main", [](const std::string& k) { return k.find("_Tip") != std::string::npos; })})
+        notices.insert(notices.end(), more.begin(), more.end());
+    Entries lines = tips({"RemainLife0", "RemainLife1", "RemainLife2", "Shift", "Shift_Mobile", "Shift_Pad", "SoundPlayer0",
+                          "SoundPlayer1", "SoundPlayer2", "WireBox0", "WireBox1", "WireBox2", "Lamp", "Candle"});
+    for (const auto& more : {KeysOf("Main", [](const std::string& k) { return k.find("_Tip") == std::string::npos; }),
+                             KeysOf("Story", [](const std::string& k) { return !IsNote(k) && k != "Synopsis"; })})
+        lines.insert(lines.end(), more.begin(), more.end());
+
+    // An equipment pick-up's hint: the key, or on a phone the button's name, then how to take it out.
+    std::vector<std::pair<std::string, std::string>> pickups = Shown(tips({"FuncKey"}), "[ [ V ]", "]");
+    for (const char* button : {"V", "1", "2"})
+        for (const char* locale : kLocales)
+            pickups.emplace_back(std::string("Tip/") + button + " + FuncKey_Mobile " + locale,
+                                 "[" + Table("Tip").at(button).at(locale).get<std::string>() +
+                                     Table("Tip").at("FuncKey_Mobile").at(locale).get<std::string>() + "]");
+
+    struct Case {
+        const nlohmann::json& file;
+        const char* box;
+        std::vector<std::pair<std::string, std::string>> texts;
+    };
+    const Case cases[] = {
+        {hud, "HUD/Semi_StaticUI/Paper/PaperText", Shown(KeysOf("Story", IsNote))},
+        {hud, "HUD/Semi_StaticUI/CameraScreen/Screen/Caption", Shown(captions)},
+        {hud, "HUD/Semi_StaticUI/ItemDescription/Caption", Shown(captions)},
+        {hud, "HUD/TopUI/NoticeGroup/NoticeText", Shown(notices, "[", "]")},
+        {hud, "HUD/TopUI/NoticeGroup/NoticeText", pickups},
+        {hud, "HUD/StaticUI/LineGroup/LineText", Shown(lines)},
+        {hud, "HUD/Semi_StaticUI/EnterPassword/KeyHint", Shown(tips({"SafeKeyHint", "SafeKeyHint_Mobile", "SafeKeyHint_Pad"}))},
+        {hud, "HUD/Semi_StaticUI/WireBox/KeyHint", Shown(tips({"WireBoxKeyHint", "WireBoxKeyHint_Pad"}))},
+        {hud, "HUD/Semi_StaticUI/WireBox/Title", Shown(tips({"WireBoxTitle"}))},
+        {hud, "HUD/TopUI/LastChanceAds_Mobile/Label", Shown(tips({"LastChance_Title"}))},
+        {hud, "HUD/TopUI/LastChanceAds_Mobile/Yes/Label", Shown(tips({"LastChance_Yes", "LastChance_No"}))},
+        {tutorial, "Tutorial/Synopsis/Text", Shown({{"Story", "Synopsis"}})},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Box> box = FindBox(c.file, c.box);
+        ASSERT_TRUE(box) << c.box;
+        for (const std::string& o : Overflows(*box, c.texts)) ADD_FAILURE() << c.box << ": " << o;
+    }
 }
