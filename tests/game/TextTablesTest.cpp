@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,12 +21,16 @@ namespace {
 // English is the table every other language is read against.
 constexpr const char* kLocales[] = {"en", "ja", "ko"};
 
-// "{0}", "{1:>3}": what the callers fill in with fmt.
+// "{0}", "{1:>3}": what the callers fill in with fmt, by index.
 std::set<std::string> Placeholders(const std::string& text) {
-    static const std::regex kPlaceholder(R"(\{([0-9]*)(?::[^{}]*)?\})");
     std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kPlaceholder); it != std::sregex_iterator(); ++it)
-        found.insert("{" + (*it)[1].str() + "}");
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+        size_t end = open + 1;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        const std::string index = text.substr(open + 1, end - open - 1);
+        if (end < text.size() && text[end] == ':') end = text.find('}', end);
+        if (end < text.size() && text[end] == '}') found.insert("{" + index + "}");
+    }
     return found;
 }
 
