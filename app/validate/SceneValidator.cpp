@@ -22,6 +22,7 @@
 #include "engine/core/Paths.h"
 #include "engine/platform/Localization.h"
 #include "engine/render/Camera.h"
+#include "engine/physics/Collider.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
@@ -36,6 +37,7 @@
 #include "puzzles/DeadScene.h"
 #include "puzzles/LibraryEvent.h"
 #include "puzzles/Obj_WireBox.h"
+#include "player/PlayerEventSound.h"
 #include "puzzles/Outro.h"
 #include "ui/DeviceHints.h"
 #include "world/Door.h"
@@ -181,9 +183,28 @@ void CheckSounds(Checker& check) {
             for (const auto& clip : f.clip_foots) any = any || clip;
             if (!any) check.Add(manager, "footSounds[" + std::to_string(i) + "] \"" + f.name + "\".clip_foots", "has no clip");
         }
+        auto has = [&](std::string_view tableName, const std::string& name) { return names[std::string(tableName)].count(name) > 0; };
+        // A door plays "DoorOpen" and "DoorClose", with its own suffix when it has one.
+        for (Door* door : All<Door>()) {
+            for (std::string sound : {"DoorOpen", "DoorClose"}) {
+                if (!door->soundName.empty()) sound += "_" + door->soundName;
+                if (!has("effectiveSound", sound))
+                    check.Add(door, "soundName", "the audio manager's effectiveSound has no \"" + sound + "\"");
+            }
+        }
+        // Footsteps are chosen by the tag of the ground under the player: every tag of a solid
+        // collider on the layers its ground ray sees needs a footstep entry.
+        std::set<std::string> tagsSeen;
+        for (PlayerEventSound* feet : All<PlayerEventSound>())
+            for (Collider* ground : All<Collider>()) {
+                GameObject* go = ground->gameObject();
+                if (ground->isTrigger() || !feet->layer.Contains(go->layer()) || has("footSounds", go->tag())) continue;
+                if (tagsSeen.insert(go->tag()).second)
+                    check.Add(ground, "tag", "the audio manager's footSounds has no \"" + go->tag() + "\" for this ground");
+            }
         for (const CodeSound& use : kCodeSounds) {
             const std::string_view tableName = TableOfCall(use.call);
-            if (!names[std::string(tableName)].count(std::string(use.name)))
+            if (!has(tableName, std::string(use.name)))
                 check.Add(manager, std::string(tableName),
                           "has no \"" + std::string(use.name) + "\", which the game plays (" + std::string(use.call) + ")");
         }
@@ -348,6 +369,15 @@ int RunSceneValidation(const Options& options, const std::string& scene) {
         std::cerr << "exposure: " << SceneLoader::MissingSceneMessage(scene) << "\n";
         return 2;
     }
+    // The findings are the output; the log goes only where --log sends it.
+    Log::SetConsole(false);
+    if (auto file = options.Get("log")) {
+        std::string error;
+        if (!Log::OpenFile(*file, &error)) {
+            std::cerr << "exposure: cannot open the log file '" << *file << "': " << error << "\n";
+            return 2;
+        }
+    }
     TemporaryFolder data;
     WorldOptions wo;
     wo.headless = true;
@@ -355,6 +385,7 @@ int RunSceneValidation(const Options& options, const std::string& scene) {
     wo.options = options;
     wo.options.Set("headless", "1");
     if (!options.Has("data-dir") && !data.path().empty()) wo.options.Set("data-dir", data.path().string());
+    if (options.Has("seed")) wo.seed = static_cast<uint32_t>(options.GetInteger("seed", wo.seed));
     const long long frames = options.GetInteger("frames", kValidationFrames);
 
     std::vector<Finding> findings;
