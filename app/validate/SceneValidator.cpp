@@ -223,6 +223,8 @@ void CheckTexts(Checker& check) {
     for (DoorShowLine* d : All<DoorShowLine>()) check.OptionalKey(d, "Key", "Story", d->Key);
     for (GhostWake* w : All<GhostWake>()) check.OptionalKey(w, "noticeKey", "Tip", w->noticeKey);
     for (DeviceHintText* h : All<DeviceHintText>()) check.Key(h, "key", h->table, h->key);
+    // An empty key is one the code sets later (SetEntry).
+    for (LocalizedText* t : All<LocalizedText>()) check.OptionalKey(t, "key", t->table, t->key);
     auto itemTexts = [&](const Component* c, const ItemShowText& t) {
         if (!t.table.empty()) check.Key(c, "itemShowText.key", t.table, t.key);
         if (!t.table_Line.empty()) check.Key(c, "itemShowText.key_Line", t.table_Line, t.key_Line);

@@ -106,6 +106,8 @@ TEST(SceneValidator, ReportsEachKindOfFaultWithObjectComponentAndField) {
          R"({"name": "Doll", "components": [{"type": "ThrowingObject",
              "itemShowText": {"table_Line": "Story", "key_Line": "NoSuchLine"}}]})", "Doll", "ThrowingObject",
          "itemShowText.key_Line", "\"NoSuchLine\""},
+        {"a localized label", R"({"name": "Label", "components": [{"type": "LocalizedText", "table": "Tip", "key": "NoSuchTip"}]})",
+         "Label", "LocalizedText", "key", "\"NoSuchTip\" is not a key of table \"Tip\""},
         {"the player's camera",
          R"({"name": "Game", "components": [{"type": "GameManager"}]})", "Game", "GameManager", "virtualCamera[0]",
          "is absent"},
