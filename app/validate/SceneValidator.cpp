@@ -202,9 +202,10 @@ void CheckSounds(Checker& check) {
                 if (tagsSeen.insert(go->tag()).second)
                     check.Add(ground, "tag", "the audio manager's footSounds has no \"" + go->tag() + "\" for this ground");
             }
+        std::set<std::pair<std::string_view, std::string_view>> missing;  // once per name, whichever calls play it
         for (const CodeSound& use : kCodeSounds) {
             const std::string_view tableName = TableOfCall(use.call);
-            if (!has(tableName, std::string(use.name)))
+            if (!has(tableName, std::string(use.name)) && missing.insert({tableName, use.name}).second)
                 check.Add(manager, std::string(tableName),
                           "has no \"" + std::string(use.name) + "\", which the game plays (" + std::string(use.call) + ")");
         }

@@ -135,6 +135,23 @@ TEST(SceneValidator, ReportsEachKindOfFaultWithObjectComponentAndField) {
     }
 }
 
+// The names come from the game's code as it was built: each literal a call may play, not the
+// format of a made-up name.
+TEST(SceneValidator, TheCodesSoundsIncludeEveryChoiceOfACallButNoFormats) {
+    const std::vector<Finding> findings = Validate(R"({"name": "Audio", "components": [{"type": "AudioManager"}]})");
+    auto mentions = [&](const std::string& text) {
+        for (const Finding& f : findings)
+            if (f.problem.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(mentions("has no \"DrawerOpen\"")) << Lines(findings);
+    EXPECT_TRUE(mentions("has no \"DrawerClose\"")) << Lines(findings);
+    int sighs = 0;
+    for (const Finding& f : findings) sighs += f.field == "effectiveSound" && f.problem.find("has no \"Sigh\", which the game plays") == 0;
+    EXPECT_EQ(sighs, 1) << "once, though several calls play it" << Lines(findings);
+    EXPECT_FALSE(mentions("{0}")) << Lines(findings);
+}
+
 TEST(SceneValidator, AWellWiredSceneHasNoFindings) {
     const std::vector<Finding> findings = Validate(std::string(kMap) + R"(,
         {"name": "Soul", "components": [{"type": "Soul", "traversalLocationName": ["Hall"]}]},
