@@ -1,5 +1,6 @@
 #include "app/validate/SceneValidator.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -9,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -274,14 +274,33 @@ void CheckIntro(Checker& check) {
     }
 }
 
+bool IsTypeName(std::string_view t) {
+    if (t.empty() || std::isdigit(static_cast<unsigned char>(t[0]))) return false;
+    for (char c : t)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
 // A message that names its place the loader's way ("file: object 'A/B': Type.field: what") or
 // the game's ("A/B (Type): what") becomes a finding with that place; any other as it is.
 Finding FromMessage(const std::string& prefix, const std::string& message) {
-    static const std::regex loader(R"(^[^:]*: object '([^']*)': ([A-Za-z_][A-Za-z_0-9]*)\.([^:]+): (.*)$)");
-    static const std::regex game(R"(^([^ ()][^()]*) \(([A-Za-z_][A-Za-z_0-9]*)\): (.*)$)");
-    std::smatch m;
-    if (std::regex_match(message, m, loader)) return {m[1], m[2], m[3], prefix + m[4].str()};
-    if (std::regex_match(message, m, game)) return {m[1], m[2], "", prefix + m[3].str()};
+    if (size_t at = message.find(": object '"); at != std::string::npos) {
+        const size_t pathStart = at + 10;
+        const size_t pathEnd = message.find("': ", pathStart);
+        const size_t dot = pathEnd == std::string::npos ? pathEnd : message.find('.', pathEnd + 3);
+        const size_t colon = dot == std::string::npos ? dot : message.find(": ", dot);
+        if (colon != std::string::npos) {
+            const std::string type = message.substr(pathEnd + 3, dot - pathEnd - 3);
+            if (IsTypeName(type))
+                return {message.substr(pathStart, pathEnd - pathStart), type, message.substr(dot + 1, colon - dot - 1),
+                        prefix + message.substr(colon + 2)};
+        }
+    }
+    if (size_t close = message.find("): "); close != std::string::npos) {
+        const size_t open = message.rfind(" (", close);
+        if (open != std::string::npos && open > 0 && IsTypeName(std::string_view(message).substr(open + 2, close - open - 2)))
+            return {message.substr(0, open), message.substr(open + 2, close - open - 2), "", prefix + message.substr(close + 3)};
+    }
     return {"", "", "", prefix + message};
 }
 
