@@ -150,11 +150,13 @@ void CheckSpawners(Checker& check) {
     std::set<std::string> items;
     for (InteractionObjects* o : All<InteractionObjects>())
         if (!dynamic_cast<Obj_WireBox*>(o)) items.insert(o->NAME);
-    for (Obj_WireBox* box : All<Obj_WireBox>()) {
-        if (box->TargetObjectName.empty() || box->TargetObjectName == "Self")
-            check.Add(box, "TargetObjectName", "names no item to repair it with");
-        else if (!items.count(box->TargetObjectName))
-            check.Add(box, "TargetObjectName", "no item \"" + box->TargetObjectName + "\" in the scene");
+    for (ExpandObject* fixture : All<ExpandObject>()) {
+        const std::string& item = fixture->TargetObjectName;
+        if (item.empty() || item == "Self") {
+            if (dynamic_cast<Obj_WireBox*>(fixture)) check.Add(fixture, "TargetObjectName", "names no item to repair it with");
+        } else if (!items.count(item)) {
+            check.Add(fixture, "TargetObjectName", "no item \"" + item + "\" in the scene");
+        }
     }
 }
 
