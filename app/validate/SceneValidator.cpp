@@ -146,10 +146,10 @@ void CheckAreas(Checker& check) {
 void CheckSpawners(Checker& check) {
     for (SoulSpawn* spawn : All<SoulSpawn>()) check.Template(spawn, "go_Souls", spawn->go_Souls);
     for (MusicboxSpawn* spawn : All<MusicboxSpawn>()) check.Template(spawn, "musicBox", spawn->musicBox);
-    // Each wire box is repaired with an item that must lie somewhere in the scene.
+    // A fixture used with an item (a wire box always is) needs that item somewhere in the scene.
     std::set<std::string> items;
     for (InteractionObjects* o : All<InteractionObjects>())
-        if (!dynamic_cast<Obj_WireBox*>(o)) items.insert(o->NAME);
+        if (!dynamic_cast<ExpandObject*>(o)) items.insert(o->NAME);  // fixtures are used, not carried
     for (ExpandObject* fixture : All<ExpandObject>()) {
         const std::string& item = fixture->TargetObjectName;
         if (item.empty() || item == "Self") {
