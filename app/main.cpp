@@ -28,6 +28,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Font.h"
+#if EXPOSURE_SCENE_VALIDATOR
+#include "app/validate/SceneValidator.h"
+#endif
 
 using namespace exposure;
 
@@ -77,6 +80,9 @@ OptionSpec FileOption(std::string name, std::string help, std::function<std::str
                                  CheckFileToRead));
     Options::Register(FileOption("report", "write a JSON report of the run to FILE when it ends", Options::CheckFileToWrite));
     Options::Register({"help", "", "show this help", {}});
+#if EXPOSURE_SCENE_VALIDATOR
+    RegisterSceneValidationOptions();
+#endif
     return true;
 }();
 
@@ -119,6 +125,9 @@ int main(int argc, char** argv) {
         std::cout << Options::Usage("exposure");
         return 0;
     }
+#if EXPOSURE_SCENE_VALIDATOR
+    if (auto scene = opts.Get("validate-scene")) return RunSceneValidation(opts, *scene);
+#endif
 
     std::shared_ptr<InputRecording> replay;
     if (auto file = opts.Get("replay-input")) {
