@@ -6,15 +6,19 @@
 #include <vector>
 
 #include "core/DataSet.h"
+#include "core/DifficultyPresets.h"
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/VisibilityRoom.h"
+#include "engine/render/Camera.h"
+#include "flow/EventManager.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
 #include "intro/IntroFixtures.h"
 #include "player/FirstPersonController.h"
 #include "ghosts/Soul.h"
+#include "puzzles/LibraryEvent.h"
 #include "puzzles/Outro.h"
 #include "player/PlayerEvent.h"
 #include "tests/support/TestWorld.h"
@@ -28,8 +32,9 @@ namespace {
 // The mansion as the build makes it, on a fixed seed.
 struct Mansion {
     TestWorld tw;
-    Mansion() {
+    explicit Mansion(int difficulty = 1) {
         DataSet::ResetForTests();
+        DataSet::Instance().GameDifficulty = DifficultyPresets::Load()[static_cast<size_t>(difficulty)];
         Random::InitState(7);
         tw.world().LoadSceneNow("Main");
     }
@@ -267,4 +272,26 @@ TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) 
     m.tw.StepSeconds(2.0f);
     EXPECT_FALSE(leaf->IsClosed());
     EXPECT_FALSE(m.tw.log().Contains("is not set"));
+}
+
+// Each difficulty's souls are all made, each with a totem of the library's trial to light, and the
+// death scene's camera is the game's second view (a death would otherwise stay in the player's eyes).
+TEST(MansionHouse, EveryDifficultyHasItsSoulsTotemsAndTheDeathView) {
+    for (int difficulty : {0, 1, 2}) {
+        SCOPED_TRACE(difficulty);
+        Mansion m(difficulty);
+        m.tw.Step(2);
+        ASSERT_TRUE(EventManager::instance);
+        GameObject* souls = EventManager::instance->SoulWrap.get();  // asleep until the library wakes it
+        ASSERT_TRUE(souls);
+        const int want = std::max(7, DataSet::Instance().GameDifficulty.SoulCount);
+        EXPECT_EQ(static_cast<int>(souls->transform()->childCount()), want);
+        LibraryEvent* trial = FindObjectOfType<LibraryEvent>();
+        ASSERT_TRUE(trial);
+        EXPECT_GE(trial->go_totems.size(), static_cast<size_t>(want));
+        for (const auto& totem : trial->go_totems) EXPECT_TRUE(totem);
+        ASSERT_GE(GameManager::Instance->virtualCamera.size(), 2u);
+        ASSERT_TRUE(GameManager::Instance->virtualCamera[1]);
+        EXPECT_EQ(GameManager::Instance->virtualCamera[1]->gameObject()->name(), "DeathCamera");
+    }
 }
