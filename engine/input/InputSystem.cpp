@@ -145,6 +145,7 @@ void InputSystem::BeginFrame() {
     _keysWentDown = {};
     _padWentDown = {};
     _anyKeyWentDown = _anyPadWentDown = false;
+    _wheelThisFrame = {};
     for (auto& [name, asset] : _assets)
         for (auto& map : asset->asset.maps)
             for (auto& a : map.actions) a.pressedThisFrame = a.releasedThisFrame = false;
@@ -216,7 +217,10 @@ void InputSystem::Apply(const Event& e) {
             _state.mousePosition = e.v;
             _pointerEvents.push_back({PointerInput::Type::Move, -1, e.v});
             break;
-        case T::Scroll: _state.mouseScroll += e.v; break;
+        case T::Scroll:
+            _state.mouseScroll += e.v;
+            _wheelThisFrame += e.v;
+            break;
         case T::PadButton:
             if (e.down && !_state.padButtons[static_cast<size_t>(e.index)]) _padWentDown[static_cast<size_t>(e.index)] = _anyPadWentDown = true;
             _state.padButtons[static_cast<size_t>(e.index)] = e.down;

@@ -74,6 +74,8 @@ public:
     bool PadButtonWentDown(GamepadButton b) const { return _padWentDown[static_cast<size_t>(b)]; }
     bool anyKeyWentDown() const { return _anyKeyWentDown; }
     bool anyPadButtonWentDown() const { return _anyPadWentDown; }
+    // The mouse wheel's turn this frame, held as long (a list that scrolls reads it).
+    Vector2 wheelThisFrame() const { return _wheelThisFrame; }
 
     // Applies queued and SDL events once per frame; the UI calls it before routing pointers
     // so that both see the same frame. Called again in the same frame it does nothing.
@@ -178,6 +180,7 @@ private:
     decltype(DeviceState::keys) _keysWentDown{};
     decltype(DeviceState::padButtons) _padWentDown{};
     bool _anyKeyWentDown = false, _anyPadWentDown = false;
+    Vector2 _wheelThisFrame;
     std::vector<Touch> _touches;
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> _assets;
     std::vector<Message> _messages;
