@@ -21,6 +21,7 @@
 namespace exposure {
 
 class PlayerInput;
+class VirtualPad;
 
 // One pointer happening of this frame, in order, for the UI's event system.
 struct PointerInput {
@@ -218,6 +219,8 @@ private:
     std::vector<Swallow> _swallowRelease;  // presses the capture took, until they are let go
     bool _frameBegun = false;
     bool _sdlReady = false;
+    bool _sdlTried = false;
+    std::unique_ptr<VirtualPad> _virtualPad;  // --virtual-pad
     std::vector<void*> _controllers;  // SDL_GameController*
     std::array<float, 4> _rawAxes{};   // sticks as SDL reports them
 };
