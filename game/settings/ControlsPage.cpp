@@ -18,6 +18,8 @@ EXPOSURE_REGISTER(ControlsPage)
 namespace {
 
 constexpr const char* kTable = "Tip";
+const int kKeyLeft = KeyFromName("Left");
+const int kKeyRight = KeyFromName("Right");
 const char* const kParts[] = {"Up", "Down", "Left", "Right"};
 
 InputSystem& Input() { return World::Get().GetSubsystem<InputSystem>(); }
@@ -72,7 +74,8 @@ Button* ButtonOf(GameObject* row, const char* child) {
     return t ? t->gameObject()->GetComponent<Button>() : nullptr;
 }
 
-float XOf(Button* button) {
+// Where a row's button sits across the row (every row lays its buttons out alike).
+float XOf(const Selectable* button) {
     auto* rt = button ? button->gameObject()->GetComponent<RectTransform>() : nullptr;
     return rt ? rt->anchoredPosition.x : 0.0f;
 }
@@ -212,6 +215,47 @@ void ControlsPage::Layout() {
     if (go_MoreBelow) go_MoreBelow->SetActive(_top + shown < static_cast<int>(_rows.size()));
 }
 
+bool ControlsPage::Locate(const Selectable* s, int& row, BindingDevice& device, size_t& index) const {
+    for (size_t r = 0; s && r < _rows.size(); ++r)
+        for (BindingDevice d : {BindingDevice::KeyboardMouse, BindingDevice::Gamepad}) {
+            const std::vector<Cell>& cells = _rows[r].cells(d);
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (cells[c].button.get() == s) {
+                    row = static_cast<int>(r);
+                    device = d;
+                    index = c;
+                    return true;
+                }
+        }
+    return false;
+}
+
+// Left and right stay in their row. The focus takes the nearest widget sideways within a
+// widget's height, which is the next row here when this one has nothing further (most rows
+// have no second key), and a rebind would then land on another action.
+Selectable* ControlsPage::SidewaysInRow(int row, Selectable* from, const Selectable* landed) const {
+    InputSystem& input = Input();
+    const Vector2 stick{input.devices().padAxes[static_cast<size_t>(GamepadAxis::LeftX)],
+                        input.devices().padAxes[static_cast<size_t>(GamepadAxis::LeftY)]};
+    const bool sideways = input.KeyWentDown(kKeyLeft) || input.KeyWentDown(kKeyRight) ||
+                          input.PadButtonWentDown(GamepadButton::DpadLeft) || input.PadButtonWentDown(GamepadButton::DpadRight) ||
+                          (std::fabs(stick.x) >= 0.5f && std::fabs(stick.x) > std::fabs(stick.y));
+    if (!sideways) return nullptr;
+    const float start = XOf(from), direction = XOf(landed) > start ? 1.0f : -1.0f;
+    Selectable* best = from;
+    float bestGap = 0;
+    for (BindingDevice device : {BindingDevice::KeyboardMouse, BindingDevice::Gamepad})
+        for (const Cell& cell : _rows[static_cast<size_t>(row)].cells(device)) {
+            if (!cell.rebindable() || !cell.button) continue;
+            const float gap = (XOf(cell.button.get()) - start) * direction;
+            if (gap > 0.5f && (best == from || gap < bestGap)) {
+                best = cell.button.get();
+                bestGap = gap;
+            }
+        }
+    return best;
+}
+
 // The keys and the gamepad only reach rows on screen, so a row they focus keeps in view the
 // nearest rows above and below that have a control to rebind in the same column (a move
 // straight down would otherwise skip a fixed control's row to the buttons under the list).
@@ -219,30 +263,34 @@ void ControlsPage::Layout() {
 void ControlsPage::FollowFocus() {
     auto* ui = World::Get().FindSubsystem<UISystem>();
     if (!ui) return;
-    Selectable* focused = ui->focus().focused();
+    FocusNavigator& focus = ui->focus();
+    Selectable* focused = focus.focused();
     if (focused == _lastFocused.get()) return;
+    Selectable* before = _lastFocused.get();
     _lastFocused = focused;
-    if (!focused || !ui->focus().highlightShown()) return;
-    const int count = static_cast<int>(_rows.size()), shown = std::max(1, visibleRows);
-    for (int r = 0; r < count; ++r)
-        for (BindingDevice device : {BindingDevice::KeyboardMouse, BindingDevice::Gamepad}) {
-            const std::vector<Cell>& cells = _rows[static_cast<size_t>(r)].cells(device);
-            for (size_t c = 0; c < cells.size(); ++c) {
-                if (cells[c].button.get() != focused) continue;
-                auto rebindableAt = [&](int row) {
-                    const std::vector<Cell>& other = _rows[static_cast<size_t>(row)].cells(device);
-                    return c < other.size() && other[c].rebindable();
-                };
-                int above = r - 1, below = r + 1;
-                while (above > 0 && !rebindableAt(above)) --above;
-                while (below < count - 1 && !rebindableAt(below)) ++below;
-                above = std::max(above, r - shown + 1);
-                below = std::min({below, count - 1, r + shown - 1});
-                if (above < _top) ScrollTo(std::max(0, above));
-                else if (below >= _top + shown) ScrollTo(below - shown + 1);
-                return;
-            }
+    int r = -1, from = -1;
+    BindingDevice device = BindingDevice::None, fromDevice = BindingDevice::None;
+    size_t c = 0, fromIndex = 0;
+    if (!focus.highlightShown() || !Locate(focused, r, device, c)) return;
+    if (Locate(before, from, fromDevice, fromIndex) && from != r) {
+        if (Selectable* stay = SidewaysInRow(from, before, focused)) {
+            focus.SetFocus(stay);
+            _lastFocused = stay;
+            Locate(stay, r, device, c);
         }
+    }
+    const int count = static_cast<int>(_rows.size()), shown = std::max(1, visibleRows);
+    auto rebindableAt = [&](int row) {
+        const std::vector<Cell>& other = _rows[static_cast<size_t>(row)].cells(device);
+        return c < other.size() && other[c].rebindable();
+    };
+    int above = r - 1, below = r + 1;
+    while (above > 0 && !rebindableAt(above)) --above;
+    while (below < count - 1 && !rebindableAt(below)) ++below;
+    above = std::max(above, r - shown + 1);
+    below = std::min({below, count - 1, r + shown - 1});
+    if (above < _top) ScrollTo(std::max(0, above));
+    else if (below >= _top + shown) ScrollTo(below - shown + 1);
 }
 
 void ControlsPage::Refresh() {

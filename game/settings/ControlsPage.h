@@ -88,6 +88,11 @@ private:
     void BuildRows();
     void Layout();
     void FollowFocus();
+    // The row, device and index of a cell's button; false for any other widget.
+    bool Locate(const exposure::Selectable* s, int& row, exposure::BindingDevice& device, size_t& index) const;
+    // Where a sideways move from `from` in `row` goes instead of `landed` (another row's button):
+    // the row's next button that way, else `from`; nullptr when the move was not sideways.
+    exposure::Selectable* SidewaysInRow(int row, exposure::Selectable* from, const exposure::Selectable* landed) const;
     void Refresh();
     void Finish(const std::string& path);
     void CancelWait();

@@ -243,6 +243,41 @@ TEST_F(ControlsPageFixture, ALongListScrollsWithTheFocusAndTheWheel) {
     EXPECT_EQ(page->firstShown(), 0);
 }
 
+TEST_F(ControlsPageFixture, LeftAndRightStayInTheirRow) {
+    ControlsPage* page = OpenOnTitle();
+    ASSERT_NE(page, nullptr);
+    FocusNavigator& focus = tw.world().GetSubsystem<UISystem>().focus();
+    auto cell = [&](const char* action, bool pad, size_t index) {
+        const auto& row = page->rows()[static_cast<size_t>(page->FindRow(action))];
+        return row.cells(pad ? BindingDevice::Gamepad : BindingDevice::KeyboardMouse)[index].button.get();
+    };
+    struct Case {
+        const char* action;
+        bool pad;
+        size_t index;
+        const char* key;
+        bool toPad;
+        size_t toIndex;
+    };
+    // Run has no second key (Crouch, below it, has); Crouch's keys and button are all in a row.
+    for (const Case& c : {Case{"Shift", false, 0, "Right", true, 0}, Case{"Shift", true, 0, "Right", true, 0},
+                          Case{"Shift", true, 0, "Left", false, 0}, Case{"Sit", false, 1, "Left", false, 0},
+                          Case{"Sit", false, 1, "Right", true, 0}, Case{"Jump", false, 0, "Left", false, 0}}) {
+        focus.SetFocus(cell(c.action, c.pad, c.index));
+        tw.Step();
+        Tap(c.key);
+        EXPECT_EQ(focus.focused(), cell(c.action, c.toPad, c.toIndex)) << c.action << " " << c.key;
+    }
+    // The gamepad's d-pad too.
+    focus.SetFocus(cell("Shift", false, 0));
+    tw.Step();
+    input().SetGamepadButton(GamepadButton::DpadRight, true);
+    tw.Step();
+    input().SetGamepadButton(GamepadButton::DpadRight, false);
+    tw.Step();
+    EXPECT_EQ(focus.focused(), cell("Shift", true, 0));
+}
+
 TEST_F(ControlsPageFixture, APressTakesTheControlSwapsAConflictAndEscapeCancels) {
     ControlsPage* page = OpenOnTitle();
     ASSERT_NE(page, nullptr);
