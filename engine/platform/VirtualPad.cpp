@@ -279,17 +279,18 @@ bool VirtualPad::Update(double now) {
         }
     }
     bool quit = false;
-    std::vector<std::pair<Kind, int>> changed;
+    std::vector<int> changed;  // buttons
     for (; l.next < l.script.steps.size() && l.script.steps[l.next].at <= now; ++l.next) {
         const VirtualPadScript::Step& s = l.script.steps[l.next];
         if (s.kind == Kind::Quit) {
             quit = true;
             continue;
         }
-        // A press and its release in one call would cancel out before SDL looked.
-        if (std::find(changed.begin(), changed.end(), std::pair{s.kind, s.index}) != changed.end()) break;
-        changed.emplace_back(s.kind, s.index);
         if (s.kind == Kind::Button) {
+            // A press and its release in one call would cancel out before SDL looked; an axis
+            // only ever shows where it ended.
+            if (std::find(changed.begin(), changed.end(), s.index) != changed.end()) break;
+            changed.push_back(s.index);
             SDL_JoystickSetVirtualButton(l.joystick, s.index, s.value > 0 ? SDL_PRESSED : SDL_RELEASED);
             continue;
         }

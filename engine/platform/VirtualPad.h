@@ -53,8 +53,9 @@ public:
     VirtualPad& operator=(const VirtualPad&) = delete;
 
     // Moves the device to the script at `now` (seconds). The script's time starts at the first
-    // call after the game opened the pad as a game controller. Each control changes at most
-    // once a call, so SDL reports every press and release; later steps wait for the next call.
+    // call after the game opened the pad as a game controller. Each button changes at most
+    // once a call, so SDL reports every press and release (later steps wait for the next call);
+    // an axis takes the last value due.
     // True once a quit step was reached.
     bool Update(double now);
 

@@ -117,6 +117,12 @@ TEST_F(VirtualPadRun, APressAndItsReleaseInOneFrameBothArrive) {
     EXPECT_EQ(presses, 2);
 }
 
+TEST_F(VirtualPadRun, AnAxisTakesTheLastValueDueWithoutFallingBehind) {
+    Start("axis LeftX 1\naxis LeftX 0.2\nwait 0.01\naxis LeftX -1\nwait 0.01\naxis LeftX 0.6\n");
+    for (int frame = 0; frame < 3; ++frame) tw.world().Step(0.5);  // the pad plays from the second
+    EXPECT_NEAR(input().devices().padAxes[static_cast<size_t>(GamepadAxis::LeftX)], (0.6f - 0.125f) / 0.875f, 0.01f);
+}
+
 TEST_F(VirtualPadRun, TheTitlesMenusWorkWithOnlyThePad) {
     tw.LoadScene("TitleScene");
     LastInputDevice::Set(InputDeviceKind::Keyboard);
