@@ -37,6 +37,7 @@ struct LogState {
     std::array<int64_t, 3> counts{};
     std::array<RecentLine, Log::kRecentLines> recent{};
     std::atomic<size_t> recentWritten{0};  // lines ever stored; the next goes to [n % kRecentLines]
+    std::string anonymous;  // the line being written, anonymized; kept so a line allocates nothing
 };
 
 std::atomic<LogState*> g_state{nullptr};
@@ -67,9 +68,18 @@ const char* LevelName(LogLevel l) {
 void Remember(LogState& s, LogLevel level, std::string_view text) {
     const size_t n = s.recentWritten.load(std::memory_order_relaxed);
     RecentLine& line = s.recent[n % Log::kRecentLines];
-    const std::string full = std::string("[") + LevelName(level) + "] " + std::string(text);
-    line.length = std::min(full.size(), line.text.size());
-    std::memcpy(line.text.data(), full.data(), line.length);
+    // "[level] text", cut to the line's storage.
+    size_t used = 0;
+    auto put = [&](std::string_view part) {
+        const size_t k = std::min(part.size(), line.text.size() - used);
+        std::memcpy(line.text.data() + used, part.data(), k);
+        used += k;
+    };
+    put("[");
+    put(LevelName(level));
+    put("] ");
+    put(text);
+    line.length = used;
     s.recentWritten.store(n + 1, std::memory_order_release);
 }
 
@@ -177,9 +187,11 @@ void Log::Write(LogLevel level, std::string_view text) {
         s.file->log(ToSpd(level), "{}", text);
         s.file->flush();
     }
-    const std::string anonymous = Anonymize(text);
-    if (s.runFile) s.runFile->log(ToSpd(level), "{}", anonymous);
-    Remember(s, level, anonymous);
+    const Personal& p = PersonalDetails();
+    s.anonymous.clear();
+    AppendAnonymized(s.anonymous, text, p.homes, p.user);
+    if (s.runFile) s.runFile->log(ToSpd(level), "{}", s.anonymous);
+    Remember(s, level, s.anonymous);
     for (LogCapture* c : s.captures) c->Add(level, text);
 }
 
@@ -285,7 +297,13 @@ std::string Log::Anonymize(std::string_view text) {
 
 std::string Log::Anonymize(std::string_view text, const std::vector<std::string>& homes, std::string_view user) {
     std::string out;
-    out.reserve(text.size());
+    AppendAnonymized(out, text, homes, user);
+    return out;
+}
+
+void Log::AppendAnonymized(std::string& out, std::string_view text, const std::vector<std::string>& homes,
+                           std::string_view user) {
+    out.reserve(out.size() + text.size());
     for (size_t i = 0; i < text.size();) {
         bool replaced = false;
         for (const std::string& home : homes) {
@@ -305,7 +323,6 @@ std::string Log::Anonymize(std::string_view text, const std::vector<std::string>
         }
         out += text[i++];
     }
-    return out;
 }
 
 size_t Log::CopyRecent(char* out, size_t capacity) {
