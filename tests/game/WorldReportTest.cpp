@@ -5,6 +5,7 @@
 #include "core/DataSet.h"
 #include "engine/core/RunReport.h"
 #include "ghosts/GhostReport.h"
+#include "ghosts/Soul.h"
 #include "tests/support/TestWorld.h"
 #include "world/Paper.h"
 #include "world/WorldReport.h"
@@ -79,4 +80,34 @@ TEST(GhostReport, WatchesTheHuntOnlyWhenARunAsksForAReport) {
         RunReport::SetRequested(false);
         RunReport::Clear();
     }
+}
+
+// A soul raised after the start (a spawner's) is watched from the frame it wakes: bound and
+// freed within a second, it is still in the report.
+TEST(GhostReport, ASoulRaisedLaterIsWatchedAtOnce) {
+    struct Requested {
+        Requested() { RunReport::SetRequested(true); }
+        ~Requested() {
+            RunReport::SetRequested(false);
+            RunReport::Clear();
+        }
+    } requested;
+    TestWorld tw;
+    DataSet::ResetForTests();
+    tw.world().LoadSceneNow("GhostDemo");
+    tw.Step(2);
+    GameObject* late = tw.Create("LateSoul");
+    Soul* soul = late->AddComponent<Soul>();
+    tw.Step();
+    soul->isEmpty = true;
+    tw.Step();
+    soul->Ascending = true;
+    tw.Step();
+    Destroy(late);
+    tw.Step();
+    const ReportValue built = RunReport::Build("GhostDemo", 5);
+    const ReportValue* ghosts = built.Find("ghosts");
+    ASSERT_NE(ghosts, nullptr);
+    EXPECT_EQ(ghosts->Find("soulsBound")->ToJson(), "[\"LateSoul\"]");
+    EXPECT_EQ(ghosts->Find("soulsAscended")->ToJson(), "[\"LateSoul\"]");
 }
