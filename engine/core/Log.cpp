@@ -344,39 +344,6 @@ size_t Log::CopyRecent(char* out, size_t capacity) {
     return used;
 }
 
-void FormatTimeStamp(int64_t unixSeconds, char (&out)[16]) {
-    // Days to a civil date (proleptic Gregorian), after Howard Hinnant's days_from_civil inverse.
-    int64_t days = unixSeconds / 86400;
-    int64_t rest = unixSeconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    auto put = [&](int at, int64_t value, int digits) {
-        for (int d = digits - 1; d >= 0; --d) {
-            out[at + d] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
-    };
-    put(0, std::clamp<int64_t>(year, 0, 9999), 4);
-    put(4, month, 2);
-    put(6, day, 2);
-    out[8] = '-';
-    put(9, rest / 3600, 2);
-    put(11, rest / 60 % 60, 2);
-    put(13, rest % 60, 2);
-    out[15] = '\0';
-}
-
 int64_t Log::Count(LogLevel level) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TimeStamp.h"
+
 namespace exposure {
 
 enum class LogLevel { Info, Warning, Error };
@@ -82,10 +84,6 @@ private:
     static void AppendAnonymized(std::string& out, std::string_view text, const std::vector<std::string>& homes,
                                  std::string_view user);
 };
-
-// "YYYYMMDD-HHMMSS" (UTC) for the seconds since 1970 into `out`, NUL-terminated. Only
-// arithmetic, so a signal handler may call it.
-void FormatTimeStamp(int64_t unixSeconds, char (&out)[16]);
 
 // Collects every line written while it exists.
 class LogCapture {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/core/TimeStamp.h"
+
 namespace exposure {
 
 namespace {
@@ -313,11 +315,8 @@ FileRead ReadIfPresent(const std::filesystem::path& file, size_t maxBytes, std::
 
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& ec) {
     namespace fs = std::filesystem;
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    char stamp[16];
+    FormatTimeStamp(static_cast<int64_t>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())), stamp, true);
     fs::path aside = file.string() + ".damaged-" + stamp;
     for (int i = 1; fs::exists(aside, ec); ++i) aside = file.string() + ".damaged-" + stamp + "-" + std::to_string(i);
     fs::rename(file, aside, ec);
