@@ -74,9 +74,7 @@ void GhostMeter::Reflect(TypeBuilder<GhostMeter>& t) {
 
 void GhostMeter::Init() {
     EquipAutoObject::Init();
-    to = kSweepTo;
-    time = 0.0f;
-    from = kSweepFrom;
+    RestartSweep();
     LightOn(_light, false);
 }
 

@@ -60,6 +60,8 @@ private:
     exposure::Sequence CloseDoorCroutine();
     exposure::Sequence LockDelayCroutine();
     void StopMotions();
+    // The world yaw of the door fully open to `side` (the sign of the swing): a degree short of maxY.
+    float OpenYaw(int side) const;
     void PlayDoorSound(const char* name) const;
     void RaiseNoise();
     // The door turned to `rotation` would cut into the player's capsule, deeper than it does
