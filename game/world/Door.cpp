@@ -167,6 +167,10 @@ void Door::Func(float v) {
 
 // ---- in one motion --------------------------------------------------------------------
 
+void Door::SlamShut() {
+    if (OpenCloseCheck) Func();
+}
+
 bool Door::Func() {
     if (LockCheck()) return false;
     CheckFrontBack();

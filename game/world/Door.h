@@ -42,6 +42,9 @@ public:
     using InteractionObjects::Func;
     // True (with the rattle and its noise) while the door is locked.
     virtual bool LockCheck();
+    // A door the player opened is slammed shut in one motion (a scene closing it on them);
+    // one left closed stays as it is.
+    void SlamShut();
 
     void OnTriggerEnter(exposure::Collider* other) override;
     void OnTriggerExit(exposure::Collider* other) override;
