@@ -58,7 +58,7 @@ struct Mansion {
 
 // Rooms meant for the player alone: behind narrow doors, through the crawl space, behind the
 // bookshelf, apart from the house.
-const std::set<std::string> playersOnly = {"TutorialRoom", "OutroStage", "SecretRoom", "StrongRoom", "Attic", "AtticStore",
+const std::set<std::string> playersOnly = {"TutorialRoom", "OutroStage", "SecretRoom", "StrongRoom", "StairRoom", "Attic", "AtticStore",
                                            "CrawlSpace",   "HiddenRoom"};
 
 bool Reaches(Vector3 from, Vector3 to) {
