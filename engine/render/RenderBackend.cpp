@@ -375,19 +375,29 @@ struct LitProgram {
 constexpr GLuint kFrameBinding = 0;
 }  // namespace
 
+// A part of the screen in normalised device coordinates (the rooms' walk through portals).
+struct ScreenRect {
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool Contains(const ScreenRect& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
+    void Add(const ScreenRect& o) {
+        x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+    }
+};
+
+// A scissor box in pixels; w < 0 is the whole target (no scissor test).
+struct PixelRect {
+    int x = 0, y = 0, w = -1, h = -1;
+    bool operator==(const PixelRect&) const = default;
+};
+
 struct RenderSystem::DrawItem {
     MeshRenderer* renderer;
     const Mesh* mesh;
     const Material* material;
     int subMesh;
     float distance;
-};
-
-// A part of the screen in normalised device coordinates (the rooms' walk through portals).
-struct ScreenRect {
-    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-    bool Contains(const ScreenRect& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
+    PixelRect clip;  // where its room is seen
 };
 
 struct RenderSystem::Backend {
@@ -416,7 +426,9 @@ struct RenderSystem::Backend {
     std::vector<float> particleData;
     std::vector<Light*> chosenLights;
     // The rooms' walk (FindVisibleRooms), kept between passes so a frame allocates nothing.
-    std::vector<ScreenRect> roomRects;
+    // Where each room is seen (its contents are drawn only there), and where its shell may be:
+    // the room's own part of the screen and those of the seen rooms it shares a wall with.
+    std::vector<ScreenRect> roomRects, shellRects;
     std::vector<int> roomVisits;
     std::vector<std::pair<VisibilityRoom*, ScreenRect>> roomQueue;
 
@@ -782,6 +794,7 @@ struct RenderSystem::CameraPass {
     const Texture2D* boundTex = nullptr;
     GLuint boundVao = 0;
     int cullState = -1;  // 0 off, 1 cw, 2 ccw
+    PixelRect clip;      // the scissor box set (none at the start)
 };
 
 bool RenderSystem::RenderFrame() {
@@ -919,12 +932,20 @@ void RenderSystem::FindVisibleRooms(CameraPass& pass) {
             queue.push_back({to, through});
         }
     }
+    std::vector<ScreenRect>& shellRect = b.shellRects;
+    shellRect.assign(_rooms.size(), ScreenRect{});
     for (VisibilityRoom* r : _rooms) {
         if (r->_seenPass != id) continue;
         ++_stats.visibleRooms;
         r->_shellPass = r->_litPass = id;
+        const ScreenRect& seen = seenRect[static_cast<size_t>(r->_registryIndex)];
+        shellRect[static_cast<size_t>(r->_registryIndex)].Add(seen);
+        // A wall shared with this room shows only where this room is seen.
         for (const auto& n : r->neighbours)
-            if (VisibilityRoom* o = RoomOf(n)) o->_shellPass = id;
+            if (VisibilityRoom* o = RoomOf(n)) {
+                o->_shellPass = id;
+                shellRect[static_cast<size_t>(o->_registryIndex)].Add(seen);
+            }
         // A lamp in the next room lights the floor by the door.
         for (const RoomPortal& p : r->portals)
             if (VisibilityRoom* o = RoomOf(p.to)) o->_litPass = id;
@@ -1015,7 +1036,46 @@ void RenderSystem::ClearCamera(const CameraPass& pass) {
     }
 }
 
-// What this camera sees, for passes 3 and 4.
+namespace {
+// The box's outline on screen; the whole screen when part of it is behind the camera.
+ScreenRect BoundsRect(const Matrix4x4& vp, const Bounds& bb) {
+    ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
+    const Vector3 lo = bb.min(), hi = bb.max();
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 clip = vp * Vector4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
+        if (clip.w <= 1e-4f) return {-1, -1, 1, 1};
+        r.x0 = std::min(r.x0, clip.x / clip.w), r.x1 = std::max(r.x1, clip.x / clip.w);
+        r.y0 = std::min(r.y0, clip.y / clip.w), r.y1 = std::max(r.y1, clip.y / clip.w);
+    }
+    return r;
+}
+// The only room whose box holds the whole of `bb`; none when no room or more than one does.
+VisibilityRoom* EnclosingRoom(const std::vector<VisibilityRoom*>& rooms, const Bounds& bb) {
+    VisibilityRoom* found = nullptr;
+    const Vector3 lo = bb.min(), hi = bb.max();
+    for (VisibilityRoom* r : rooms) {
+        const Vector3 rlo = r->center - r->size * 0.5f, rhi = r->center + r->size * 0.5f;
+        if (lo.x < rlo.x || lo.y < rlo.y || lo.z < rlo.z || hi.x > rhi.x || hi.y > rhi.y || hi.z > rhi.z) continue;
+        if (found) return nullptr;
+        found = r;
+    }
+    return found;
+}
+// A part of the screen as a scissor box of a width x height target, a pixel wider on every
+// side so that no sample on its edge is lost.
+PixelRect ScissorRect(const ScreenRect& r, int width, int height) {
+    const int x0 = std::max(0, static_cast<int>(std::floor((r.x0 + 1) * 0.5f * static_cast<float>(width))) - 1);
+    const int y0 = std::max(0, static_cast<int>(std::floor((r.y0 + 1) * 0.5f * static_cast<float>(height))) - 1);
+    const int x1 = std::min(width, static_cast<int>(std::ceil((r.x1 + 1) * 0.5f * static_cast<float>(width))) + 1);
+    const int y1 = std::min(height, static_cast<int>(std::ceil((r.y1 + 1) * 0.5f * static_cast<float>(height))) + 1);
+    if (x0 == 0 && y0 == 0 && x1 == width && y1 == height) return {};
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+}  // namespace
+
+// What this camera sees, for passes 3 and 4. A renderer in a seen room is drawn only where
+// the room is seen: without that, a multisampling software rasteriser shades everything
+// behind the walls (it cannot reject hidden fragments before shading them).
 void RenderSystem::GatherDraws(const CameraPass& pass) {
     Backend& b = *_backend;
     b.opaque.clear();
@@ -1026,9 +1086,33 @@ void RenderSystem::GatherDraws(const CameraPass& pass) {
         MeshFilter* f = r->filter();
         if (!f || !f->sharedMesh) continue;
         Bounds bb = r->bounds();
-        if (!pass.Drawn(FindRoom(r->transform(), r->_room)) || !TestPlanesAABB(pass.planes, bb)) {
+        const RoomLink& link = FindRoom(r->transform(), r->_room);
+        if (!pass.Drawn(link) || !TestPlanesAABB(pass.planes, bb)) {
             ++_stats.culledRenderers;
             continue;
+        }
+        PixelRect clip;
+        // Something placed in no room (a template's piece set down in the house) counts as the
+        // contents of the one room whose box holds it whole; in a doorway it is in two.
+        VisibilityRoom* room = link.room;
+        if (pass.roomCulling && !room) {
+            room = EnclosingRoom(_rooms, bb);
+            if (room && room->_seenPass != pass.roomPass) {
+                ++_stats.culledRenderers;
+                continue;
+            }
+        }
+        if (pass.roomCulling && room) {
+            const size_t k = static_cast<size_t>(room->_registryIndex);
+            const ScreenRect& area = link.shell ? b.shellRects[k] : b.roomRects[k];
+            const ScreenRect box = BoundsRect(pass.vp, bb);
+            const ScreenRect on{std::max(box.x0, area.x0), std::max(box.y0, area.y0), std::min(box.x1, area.x1),
+                                std::min(box.y1, area.y1)};
+            if (on.x0 > on.x1 || on.y0 > on.y1) {
+                ++_stats.culledRenderers;
+                continue;
+            }
+            clip = ScissorRect(on, _width, _height);
         }
         ++_stats.visibleRenderers;
         const Mesh* m = f->sharedMesh.get();
@@ -1038,7 +1122,7 @@ void RenderSystem::GatherDraws(const CameraPass& pass) {
             if (!r->sharedMaterials.empty())
                 mat = r->sharedMaterials[std::min(static_cast<size_t>(s), r->sharedMaterials.size() - 1)].get();
             if (!mat) mat = Material::Default().get();
-            (mat->transparent() ? b.transparent : b.opaque).push_back({r, m, mat, s, dist});
+            (mat->transparent() ? b.transparent : b.opaque).push_back({r, m, mat, s, dist, clip});
         }
     }
     // Front to back: the software rasteriser rejects hidden fragments before shading them,
@@ -1191,6 +1275,14 @@ void RenderSystem::DrawLit(CameraPass& pass, const DrawItem& it) {
         }
         pass.cullState = want;
     }
+    if (!(it.clip == pass.clip)) {
+        if (it.clip.w < 0) glDisable(GL_SCISSOR_TEST);
+        else {
+            if (pass.clip.w < 0) glEnable(GL_SCISSOR_TEST);
+            glScissor(it.clip.x, it.clip.y, it.clip.w, it.clip.h);
+        }
+        pass.clip = it.clip;
+    }
     glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m);
     if (key.lights > 0) {
         float nm[9];
@@ -1212,14 +1304,18 @@ void RenderSystem::DrawOpaque(CameraPass& pass) {
 
 // 4. Transparent meshes, back to front, over the opaque depth without writing it.
 void RenderSystem::DrawTransparent(CameraPass& pass) {
-    if (_backend->transparent.empty()) return;
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    for (const DrawItem& it : _backend->transparent) {
-        if (it.material->renderMode == RenderMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        DrawLit(pass, it);
+    if (!_backend->transparent.empty()) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        for (const DrawItem& it : _backend->transparent) {
+            if (it.material->renderMode == RenderMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            DrawLit(pass, it);
+        }
     }
+    // Clears and the passes after this one cover the whole target.
+    if (pass.clip.w >= 0) glDisable(GL_SCISSOR_TEST);
+    pass.clip = PixelRect{};
 }
 
 // 5. Particles.

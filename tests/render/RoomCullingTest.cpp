@@ -93,4 +93,32 @@ TEST_F(RoomCullingTest, FurnitureCarriedOutOfARoomIsNoLongerCulledWithIt) {
     EXPECT_TRUE(Drawn("EChair"));
 }
 
+TEST_F(RoomCullingTest, WhatARoomHoldsIsDrawnOnlyWithinTheDoorItIsSeenThrough) {
+    MakeCamera({2, 1.5f, 2}, {0, 90, 0});  // in A, looking east through the narrow door into B
+    // A lit board in B, wider and taller than the door as seen from the camera (the fixture has
+    // no walls, so only the door's outline can stop it).
+    GameObject* board = MakeBox("Board", {6, 1.5f, 2}, {0.3f, 3, 3}, Color::black(), Color::red());
+    board->transform()->SetParent(rooms["B"]->transform());
+    RenderFrame();
+    const RenderImage img = renderer().ReadPixels();
+    ASSERT_EQ(img.width, 160);
+    auto red = [&](int x, int y) { return img.At(x, y).r > 0.5f; };
+    EXPECT_TRUE(red(80, 45)) << "seen through the door";
+    EXPECT_TRUE(red(80 + 12, 45) && red(80 - 12, 45) && red(80, 30)) << "near the door's edges, still within it";
+    EXPECT_FALSE(red(80 + 25, 45) || red(80 - 25, 45)) << "beside the door";
+    EXPECT_FALSE(red(80, 18)) << "above the door";
+}
+
+TEST_F(RoomCullingTest, SomethingInNoRoomIsCulledWithTheOneRoomWhoseBoxHoldsIt) {
+    MakeCamera({2, 1.5f, 2}, {0, 90, 0});  // E is not seen from here
+    MakeBox("InE", {7, 0.5f, 5}, {0.5f, 1, 0.5f}, Color::white());
+    MakeBox("InB", {6, 0.5f, 2.5f}, {0.5f, 1, 0.5f}, Color::white());
+    MakeBox("InTheDoorway", {4, 0.5f, 2}, {0.15f, 1, 0.5f}, Color::white());  // in A's and B's boxes
+    MakeBox("AcrossTwoRooms", {6, 0.5f, 4}, {0.5f, 1, 1.5f}, Color::white());  // from B into E
+    EXPECT_FALSE(Drawn("InE"));
+    EXPECT_TRUE(Drawn("InB"));
+    EXPECT_TRUE(Drawn("InTheDoorway"));
+    EXPECT_TRUE(Drawn("AcrossTwoRooms"));
+}
+
 }  // namespace exposure::test
