@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -426,9 +427,8 @@ struct RenderSystem::Backend {
     std::vector<float> particleData;
     std::vector<Light*> chosenLights;
     // The rooms' walk (FindVisibleRooms), kept between passes so a frame allocates nothing.
-    // Where each room is seen (its contents are drawn only there), and where its shell may be:
-    // the room's own part of the screen and those of the seen rooms it shares a wall with.
-    std::vector<ScreenRect> roomRects, shellRects;
+    // Where each room is seen: what it holds is drawn only there.
+    std::vector<ScreenRect> roomRects;
     std::vector<int> roomVisits;
     std::vector<std::pair<VisibilityRoom*, ScreenRect>> roomQueue;
 
@@ -932,20 +932,12 @@ void RenderSystem::FindVisibleRooms(CameraPass& pass) {
             queue.push_back({to, through});
         }
     }
-    std::vector<ScreenRect>& shellRect = b.shellRects;
-    shellRect.assign(_rooms.size(), ScreenRect{});
     for (VisibilityRoom* r : _rooms) {
         if (r->_seenPass != id) continue;
         ++_stats.visibleRooms;
         r->_shellPass = r->_litPass = id;
-        const ScreenRect& seen = seenRect[static_cast<size_t>(r->_registryIndex)];
-        shellRect[static_cast<size_t>(r->_registryIndex)].Add(seen);
-        // A wall shared with this room shows only where this room is seen.
         for (const auto& n : r->neighbours)
-            if (VisibilityRoom* o = RoomOf(n)) {
-                o->_shellPass = id;
-                shellRect[static_cast<size_t>(o->_registryIndex)].Add(seen);
-            }
+            if (VisibilityRoom* o = RoomOf(n)) o->_shellPass = id;
         // A lamp in the next room lights the floor by the door.
         for (const RoomPortal& p : r->portals)
             if (VisibilityRoom* o = RoomOf(p.to)) o->_litPass = id;
@@ -1061,6 +1053,79 @@ VisibilityRoom* EnclosingRoom(const std::vector<VisibilityRoom*>& rooms, const B
     }
     return found;
 }
+}  // namespace
+
+// A room shell's mesh regrouped: a sub-mesh per material and per set of other rooms whose boxes
+// its triangles touch. A triangle can only show where its own room or one of those is seen, so
+// a wall shared with the room one stands in is drawn all over the screen and the rest of a
+// neighbour's shell only through its doors, or not at all.
+struct ShellParts {
+    uint64_t meshId = 0, meshVersion = 0, hierarchy = 0;
+    Matrix4x4 model;
+    std::shared_ptr<Mesh> mesh;
+    struct Part {
+        int material;  // the source sub-mesh
+        size_t firstRoom, roomCount;
+        Bounds bounds;  // in the world
+    };
+    std::vector<Part> parts;
+    std::vector<VisibilityRoom*> rooms;
+};
+
+namespace {
+// How near a triangle must come to another room's box to count as touching it (metres).
+constexpr float kShellTouch = 0.01f;
+
+// The shell's parts, regrouped again when its mesh, its place or the rooms have changed.
+const ShellParts& Shell(MeshRenderer& r, const Mesh& mesh, const VisibilityRoom* own, const std::vector<VisibilityRoom*>& rooms) {
+    const Matrix4x4& model = r.transform()->localToWorldMatrix();
+    std::shared_ptr<ShellParts>& cached = r._shellParts;
+    if (cached && cached->meshId == mesh.id() && cached->meshVersion == mesh.version() &&
+        cached->hierarchy == Transform::hierarchyVersion() && std::memcmp(cached->model.m, model.m, sizeof model.m) == 0)
+        return *cached;
+    auto sp = std::make_shared<ShellParts>();
+    sp->meshId = mesh.id(), sp->meshVersion = mesh.version(), sp->hierarchy = Transform::hierarchyVersion();
+    sp->model = model;
+    std::vector<Vector3> world(mesh.vertices().size());
+    for (size_t i = 0; i < world.size(); ++i) world[i] = model.MultiplyPoint3x4(mesh.vertices()[i]);
+    std::map<std::pair<int, std::vector<VisibilityRoom*>>, std::vector<uint32_t>> groups;
+    std::vector<VisibilityRoom*> touched;
+    for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        const auto& tris = mesh.GetTriangles(s);
+        for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+            Vector3 lo = world[tris[t]], hi = lo;
+            for (size_t k = 1; k < 3; ++k) lo = Vector3::Min(lo, world[tris[t + k]]), hi = Vector3::Max(hi, world[tris[t + k]]);
+            touched.clear();
+            for (VisibilityRoom* o : rooms) {
+                if (o == own) continue;
+                const Vector3 olo = o->center - o->size * 0.5f, ohi = o->center + o->size * 0.5f;
+                if (lo.x <= ohi.x + kShellTouch && hi.x >= olo.x - kShellTouch && lo.y <= ohi.y + kShellTouch &&
+                    hi.y >= olo.y - kShellTouch && lo.z <= ohi.z + kShellTouch && hi.z >= olo.z - kShellTouch)
+                    touched.push_back(o);
+            }
+            auto& g = groups[{s, touched}];
+            g.insert(g.end(), tris.begin() + static_cast<std::ptrdiff_t>(t), tris.begin() + static_cast<std::ptrdiff_t>(t) + 3);
+        }
+    }
+    sp->mesh = std::make_shared<Mesh>();
+    sp->mesh->SetVertices(mesh.vertices());
+    sp->mesh->SetNormals(mesh.normals());
+    sp->mesh->SetUVs(mesh.uv());
+    sp->mesh->SetColors(mesh.colors());
+    sp->mesh->SetSubMeshCount(static_cast<int>(groups.size()));
+    int at = 0;
+    for (auto& [key, indices] : groups) {
+        ShellParts::Part part{key.first, sp->rooms.size(), key.second.size(), {}};
+        sp->rooms.insert(sp->rooms.end(), key.second.begin(), key.second.end());
+        Vector3 lo = world[indices[0]], hi = lo;
+        for (uint32_t i : indices) lo = Vector3::Min(lo, world[i]), hi = Vector3::Max(hi, world[i]);
+        part.bounds.SetMinMax(lo, hi);
+        sp->parts.push_back(part);
+        sp->mesh->SetTriangles(std::move(indices), at++);
+    }
+    cached = std::move(sp);
+    return *cached;
+}
 // A part of the screen as a scissor box of a width x height target, a pixel wider on every
 // side so that no sample on its edge is lost.
 PixelRect ScissorRect(const ScreenRect& r, int width, int height) {
@@ -1070,6 +1135,14 @@ PixelRect ScissorRect(const ScreenRect& r, int width, int height) {
     const int y1 = std::min(height, static_cast<int>(std::ceil((r.y1 + 1) * 0.5f * static_cast<float>(height))) + 1);
     if (x0 == 0 && y0 == 0 && x1 == width && y1 == height) return {};
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+// Whether the box shows within `area`, and the scissor box of where it does.
+bool OnScreen(const Matrix4x4& vp, const Bounds& bb, const ScreenRect& area, int width, int height, PixelRect& clip) {
+    const ScreenRect box = BoundsRect(vp, bb);
+    const ScreenRect on{std::max(box.x0, area.x0), std::max(box.y0, area.y0), std::min(box.x1, area.x1), std::min(box.y1, area.y1)};
+    if (on.x0 > on.x1 || on.y0 > on.y1) return false;
+    clip = ScissorRect(on, width, height);
+    return true;
 }
 }  // namespace
 
@@ -1102,28 +1175,53 @@ void RenderSystem::GatherDraws(const CameraPass& pass) {
                 continue;
             }
         }
-        if (pass.roomCulling && room) {
-            const size_t k = static_cast<size_t>(room->_registryIndex);
-            const ScreenRect& area = link.shell ? b.shellRects[k] : b.roomRects[k];
-            const ScreenRect box = BoundsRect(pass.vp, bb);
-            const ScreenRect on{std::max(box.x0, area.x0), std::max(box.y0, area.y0), std::min(box.x1, area.x1),
-                                std::min(box.y1, area.y1)};
-            if (on.x0 > on.x1 || on.y0 > on.y1) {
-                ++_stats.culledRenderers;
-                continue;
-            }
-            clip = ScissorRect(on, _width, _height);
-        }
-        ++_stats.visibleRenderers;
-        const Mesh* m = f->sharedMesh.get();
-        float dist = Vector3::Dot(bb.center - pass.eye, forward);
-        for (int s = 0; s < m->subMeshCount(); ++s) {
+        auto materialOf = [&](int s) {
             const Material* mat = nullptr;
             if (!r->sharedMaterials.empty())
                 mat = r->sharedMaterials[std::min(static_cast<size_t>(s), r->sharedMaterials.size() - 1)].get();
-            if (!mat) mat = Material::Default().get();
-            (mat->transparent() ? b.transparent : b.opaque).push_back({r, m, mat, s, dist, clip});
+            return mat ? mat : Material::Default().get();
+        };
+        auto add = [&](const Mesh* m, int s, int material, const Bounds& box) {
+            const Material* mat = materialOf(material);
+            (mat->transparent() ? b.transparent : b.opaque)
+                .push_back({r, m, mat, s, Vector3::Dot(box.center - pass.eye, forward), clip});
+        };
+        if (pass.roomCulling && room && link.shell) {
+            const ShellParts& sp = Shell(*r, *f->sharedMesh, room, _rooms);
+            bool any = false;
+            for (size_t g = 0; g < sp.parts.size(); ++g) {
+                const ShellParts::Part& part = sp.parts[g];
+                ScreenRect area;
+                if (room->_seenPass == pass.roomPass) area.Add(b.roomRects[static_cast<size_t>(room->_registryIndex)]);
+                // Through another room only the piece inside that room's box can show (a wall
+                // running on past the room it touches at its end is hidden behind that room's wall).
+                for (size_t i = 0; i < part.roomCount; ++i) {
+                    const VisibilityRoom* o = sp.rooms[part.firstRoom + i];
+                    if (o->_seenPass != pass.roomPass) continue;
+                    const Vector3 lo = Vector3::Max(part.bounds.min(), o->center - o->size * 0.5f - Vector3::one() * kShellTouch);
+                    const Vector3 hi = Vector3::Min(part.bounds.max(), o->center + o->size * 0.5f + Vector3::one() * kShellTouch);
+                    Bounds inside;
+                    inside.SetMinMax(lo, Vector3::Max(lo, hi));
+                    const ScreenRect piece = BoundsRect(pass.vp, inside), seen = b.roomRects[static_cast<size_t>(o->_registryIndex)];
+                    const ScreenRect both{std::max(piece.x0, seen.x0), std::max(piece.y0, seen.y0), std::min(piece.x1, seen.x1),
+                                          std::min(piece.y1, seen.y1)};
+                    if (both.x0 <= both.x1 && both.y0 <= both.y1) area.Add(both);
+                }
+                if (!OnScreen(pass.vp, part.bounds, area, _width, _height, clip) || !TestPlanesAABB(pass.planes, part.bounds))
+                    continue;
+                add(sp.mesh.get(), static_cast<int>(g), part.material, part.bounds);
+                any = true;
+            }
+            ++(any ? _stats.visibleRenderers : _stats.culledRenderers);
+            continue;
         }
+        if (pass.roomCulling && room &&
+            !OnScreen(pass.vp, bb, b.roomRects[static_cast<size_t>(room->_registryIndex)], _width, _height, clip)) {
+            ++_stats.culledRenderers;
+            continue;
+        }
+        ++_stats.visibleRenderers;
+        for (int s = 0; s < f->sharedMesh->subMeshCount(); ++s) add(f->sharedMesh.get(), s, s, bb);
     }
     // Front to back: the software rasteriser rejects hidden fragments before shading them,
     // which saves far more than grouping by material.
