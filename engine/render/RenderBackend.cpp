@@ -1223,8 +1223,8 @@ void RenderSystem::GatherDraws(const CameraPass& pass) {
         ++_stats.visibleRenderers;
         for (int s = 0; s < f->sharedMesh->subMeshCount(); ++s) add(f->sharedMesh.get(), s, s, bb);
     }
-    // Front to back: the software rasteriser rejects hidden fragments before shading them,
-    // which saves far more than grouping by material.
+    // Front to back: without multisampling the software rasteriser rejects hidden fragments
+    // before shading them, which saves far more than grouping by material.
     std::sort(b.opaque.begin(), b.opaque.end(), [](const DrawItem& x, const DrawItem& y) {
         if (x.distance != y.distance) return x.distance < y.distance;
         return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
