@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/navigation/NavMesh.h"
@@ -90,6 +91,9 @@ void BM_MansionFrame(benchmark::State& state) {
     if (const char* q = std::getenv("BENCH_QUALITY")) QualitySettings::SetQualityLevel(std::atoi(q), false);
     state.counters["msaa"] = QualitySettings::antiAliasing;
     state.counters["lights"] = QualitySettings::pixelLightCount;
+    // A changed sample count builds the shaders' machine code again on the next frame (about
+    // half a second on llvmpipe), which must not be timed as a frame.
+    for (int i = 0; i < 3; ++i) rs.RenderFrame();
     rs.Finish();
     for (auto _ : state) {
         rs.RenderFrame();
@@ -98,6 +102,11 @@ void BM_MansionFrame(benchmark::State& state) {
     state.counters["drawCalls"] = rs.stats().drawCalls;
     state.counters["rooms"] = rs.stats().visibleRooms;
     state.counters["renderers"] = rs.stats().visibleRenderers;
+    state.counters["triangles"] = rs.stats().triangles;
+    // BENCH_SCREENSHOT=prefix keeps the measured frame as prefix<view>.png, to compare the
+    // picture before and after a change to the renderer.
+    if (const char* shot = std::getenv("BENCH_SCREENSHOT"))
+        rs.SaveScreenshot(std::string(shot) + std::to_string(state.range(0)) + ".png");
 }
 BENCHMARK(BM_MansionFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -23,6 +23,8 @@ private:
     bool _ownsMesh = false;
 };
 
+struct ShellParts;
+
 class MeshRenderer : public Behaviour {
 public:
     static void Reflect(TypeBuilder<MeshRenderer>& t);
@@ -50,6 +52,8 @@ public:
 
     int _registryIndex = -1;
     RoomLink _room;
+    // A room shell's triangles grouped by the rooms whose boxes they touch (RenderBackend.cpp).
+    std::shared_ptr<ShellParts> _shellParts;
 
 private:
     bool _ownsMaterial = false;

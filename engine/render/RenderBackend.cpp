@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -375,19 +376,29 @@ struct LitProgram {
 constexpr GLuint kFrameBinding = 0;
 }  // namespace
 
+// A part of the screen in normalised device coordinates (the rooms' walk through portals).
+struct ScreenRect {
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool Contains(const ScreenRect& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
+    void Add(const ScreenRect& o) {
+        x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+    }
+};
+
+// A scissor box in pixels; w < 0 is the whole target (no scissor test).
+struct PixelRect {
+    int x = 0, y = 0, w = -1, h = -1;
+    bool operator==(const PixelRect&) const = default;
+};
+
 struct RenderSystem::DrawItem {
     MeshRenderer* renderer;
     const Mesh* mesh;
     const Material* material;
     int subMesh;
     float distance;
-};
-
-// A part of the screen in normalised device coordinates (the rooms' walk through portals).
-struct ScreenRect {
-    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-    bool Contains(const ScreenRect& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
+    PixelRect clip;  // where its room is seen
 };
 
 struct RenderSystem::Backend {
@@ -416,6 +427,7 @@ struct RenderSystem::Backend {
     std::vector<float> particleData;
     std::vector<Light*> chosenLights;
     // The rooms' walk (FindVisibleRooms), kept between passes so a frame allocates nothing.
+    // Where each room is seen: what it holds is drawn only there.
     std::vector<ScreenRect> roomRects;
     std::vector<int> roomVisits;
     std::vector<std::pair<VisibilityRoom*, ScreenRect>> roomQueue;
@@ -782,6 +794,7 @@ struct RenderSystem::CameraPass {
     const Texture2D* boundTex = nullptr;
     GLuint boundVao = 0;
     int cullState = -1;  // 0 off, 1 cw, 2 ccw
+    PixelRect clip;      // the scissor box set (none at the start)
 };
 
 bool RenderSystem::RenderFrame() {
@@ -1015,7 +1028,127 @@ void RenderSystem::ClearCamera(const CameraPass& pass) {
     }
 }
 
-// What this camera sees, for passes 3 and 4.
+namespace {
+// The box's outline on screen; the whole screen when part of it is behind the camera.
+ScreenRect BoundsRect(const Matrix4x4& vp, const Bounds& bb) {
+    ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
+    const Vector3 lo = bb.min(), hi = bb.max();
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 clip = vp * Vector4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
+        if (clip.w <= 1e-4f) return {-1, -1, 1, 1};
+        r.x0 = std::min(r.x0, clip.x / clip.w), r.x1 = std::max(r.x1, clip.x / clip.w);
+        r.y0 = std::min(r.y0, clip.y / clip.w), r.y1 = std::max(r.y1, clip.y / clip.w);
+    }
+    return r;
+}
+// The only room whose box holds the whole of `bb`; none when no room or more than one does.
+VisibilityRoom* EnclosingRoom(const std::vector<VisibilityRoom*>& rooms, const Bounds& bb) {
+    VisibilityRoom* found = nullptr;
+    const Vector3 lo = bb.min(), hi = bb.max();
+    for (VisibilityRoom* r : rooms) {
+        const Vector3 rlo = r->center - r->size * 0.5f, rhi = r->center + r->size * 0.5f;
+        if (lo.x < rlo.x || lo.y < rlo.y || lo.z < rlo.z || hi.x > rhi.x || hi.y > rhi.y || hi.z > rhi.z) continue;
+        if (found) return nullptr;
+        found = r;
+    }
+    return found;
+}
+}  // namespace
+
+// A room shell's mesh regrouped: a sub-mesh per material and per set of other rooms whose boxes
+// its triangles touch. A triangle can only show where its own room or one of those is seen, so
+// a wall shared with the room one stands in is drawn all over the screen and the rest of a
+// neighbour's shell only through its doors, or not at all.
+struct ShellParts {
+    uint64_t meshId = 0, meshVersion = 0, hierarchy = 0;
+    Matrix4x4 model;
+    std::shared_ptr<Mesh> mesh;
+    struct Part {
+        int material;  // the source sub-mesh
+        size_t firstRoom, roomCount;
+        Bounds bounds;  // in the world
+    };
+    std::vector<Part> parts;
+    std::vector<VisibilityRoom*> rooms;
+};
+
+namespace {
+// How near a triangle must come to another room's box to count as touching it (metres).
+constexpr float kShellTouch = 0.01f;
+
+// The shell's parts, regrouped again when its mesh, its place or the rooms have changed.
+const ShellParts& Shell(MeshRenderer& r, const Mesh& mesh, const VisibilityRoom* own, const std::vector<VisibilityRoom*>& rooms) {
+    const Matrix4x4& model = r.transform()->localToWorldMatrix();
+    std::shared_ptr<ShellParts>& cached = r._shellParts;
+    if (cached && cached->meshId == mesh.id() && cached->meshVersion == mesh.version() &&
+        cached->hierarchy == Transform::hierarchyVersion() && std::memcmp(cached->model.m, model.m, sizeof model.m) == 0)
+        return *cached;
+    auto sp = std::make_shared<ShellParts>();
+    sp->meshId = mesh.id(), sp->meshVersion = mesh.version(), sp->hierarchy = Transform::hierarchyVersion();
+    sp->model = model;
+    std::vector<Vector3> world(mesh.vertices().size());
+    for (size_t i = 0; i < world.size(); ++i) world[i] = model.MultiplyPoint3x4(mesh.vertices()[i]);
+    std::map<std::pair<int, std::vector<VisibilityRoom*>>, std::vector<uint32_t>> groups;
+    std::vector<VisibilityRoom*> touched;
+    for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        const auto& tris = mesh.GetTriangles(s);
+        for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+            Vector3 lo = world[tris[t]], hi = lo;
+            for (size_t k = 1; k < 3; ++k) lo = Vector3::Min(lo, world[tris[t + k]]), hi = Vector3::Max(hi, world[tris[t + k]]);
+            touched.clear();
+            for (VisibilityRoom* o : rooms) {
+                if (o == own) continue;
+                const Vector3 olo = o->center - o->size * 0.5f, ohi = o->center + o->size * 0.5f;
+                if (lo.x <= ohi.x + kShellTouch && hi.x >= olo.x - kShellTouch && lo.y <= ohi.y + kShellTouch &&
+                    hi.y >= olo.y - kShellTouch && lo.z <= ohi.z + kShellTouch && hi.z >= olo.z - kShellTouch)
+                    touched.push_back(o);
+            }
+            auto& g = groups[{s, touched}];
+            g.insert(g.end(), tris.begin() + static_cast<std::ptrdiff_t>(t), tris.begin() + static_cast<std::ptrdiff_t>(t) + 3);
+        }
+    }
+    sp->mesh = std::make_shared<Mesh>();
+    sp->mesh->SetVertices(mesh.vertices());
+    sp->mesh->SetNormals(mesh.normals());
+    sp->mesh->SetUVs(mesh.uv());
+    sp->mesh->SetColors(mesh.colors());
+    sp->mesh->SetSubMeshCount(static_cast<int>(groups.size()));
+    int at = 0;
+    for (auto& [key, indices] : groups) {
+        ShellParts::Part part{key.first, sp->rooms.size(), key.second.size(), {}};
+        sp->rooms.insert(sp->rooms.end(), key.second.begin(), key.second.end());
+        Vector3 lo = world[indices[0]], hi = lo;
+        for (uint32_t i : indices) lo = Vector3::Min(lo, world[i]), hi = Vector3::Max(hi, world[i]);
+        part.bounds.SetMinMax(lo, hi);
+        sp->parts.push_back(part);
+        sp->mesh->SetTriangles(std::move(indices), at++);
+    }
+    cached = std::move(sp);
+    return *cached;
+}
+// A part of the screen as a scissor box of a width x height target, a pixel wider on every
+// side so that no sample on its edge is lost.
+PixelRect ScissorRect(const ScreenRect& r, int width, int height) {
+    const int x0 = std::max(0, static_cast<int>(std::floor((r.x0 + 1) * 0.5f * static_cast<float>(width))) - 1);
+    const int y0 = std::max(0, static_cast<int>(std::floor((r.y0 + 1) * 0.5f * static_cast<float>(height))) - 1);
+    const int x1 = std::min(width, static_cast<int>(std::ceil((r.x1 + 1) * 0.5f * static_cast<float>(width))) + 1);
+    const int y1 = std::min(height, static_cast<int>(std::ceil((r.y1 + 1) * 0.5f * static_cast<float>(height))) + 1);
+    if (x0 == 0 && y0 == 0 && x1 == width && y1 == height) return {};
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+// Whether the box shows within `area`, and the scissor box of where it does.
+bool OnScreen(const Matrix4x4& vp, const Bounds& bb, const ScreenRect& area, int width, int height, PixelRect& clip) {
+    const ScreenRect box = BoundsRect(vp, bb);
+    const ScreenRect on{std::max(box.x0, area.x0), std::max(box.y0, area.y0), std::min(box.x1, area.x1), std::min(box.y1, area.y1)};
+    if (on.x0 > on.x1 || on.y0 > on.y1) return false;
+    clip = ScissorRect(on, width, height);
+    return true;
+}
+}  // namespace
+
+// What this camera sees, for passes 3 and 4. A renderer in a seen room is drawn only where
+// the room is seen: without that, a multisampling software rasteriser shades everything
+// behind the walls (it cannot reject hidden fragments before shading them).
 void RenderSystem::GatherDraws(const CameraPass& pass) {
     Backend& b = *_backend;
     b.opaque.clear();
@@ -1026,23 +1159,72 @@ void RenderSystem::GatherDraws(const CameraPass& pass) {
         MeshFilter* f = r->filter();
         if (!f || !f->sharedMesh) continue;
         Bounds bb = r->bounds();
-        if (!pass.Drawn(FindRoom(r->transform(), r->_room)) || !TestPlanesAABB(pass.planes, bb)) {
+        const RoomLink& link = FindRoom(r->transform(), r->_room);
+        if (!pass.Drawn(link) || !TestPlanesAABB(pass.planes, bb)) {
+            ++_stats.culledRenderers;
+            continue;
+        }
+        PixelRect clip;
+        // Something placed in no room (a template's piece set down in the house) counts as the
+        // contents of the one room whose box holds it whole; in a doorway it is in two.
+        VisibilityRoom* room = link.room;
+        if (pass.roomCulling && !room) {
+            room = EnclosingRoom(_rooms, bb);
+            if (room && room->_seenPass != pass.roomPass) {
+                ++_stats.culledRenderers;
+                continue;
+            }
+        }
+        auto materialOf = [&](int s) {
+            const Material* mat = nullptr;
+            if (!r->sharedMaterials.empty())
+                mat = r->sharedMaterials[std::min(static_cast<size_t>(s), r->sharedMaterials.size() - 1)].get();
+            return mat ? mat : Material::Default().get();
+        };
+        auto add = [&](const Mesh* m, int s, int material, const Bounds& box) {
+            const Material* mat = materialOf(material);
+            (mat->transparent() ? b.transparent : b.opaque)
+                .push_back({r, m, mat, s, Vector3::Dot(box.center - pass.eye, forward), clip});
+        };
+        if (pass.roomCulling && room && link.shell) {
+            const ShellParts& sp = Shell(*r, *f->sharedMesh, room, _rooms);
+            bool any = false;
+            for (size_t g = 0; g < sp.parts.size(); ++g) {
+                const ShellParts::Part& part = sp.parts[g];
+                ScreenRect area;
+                if (room->_seenPass == pass.roomPass) area.Add(b.roomRects[static_cast<size_t>(room->_registryIndex)]);
+                // Through another room only the piece inside that room's box can show (a wall
+                // running on past the room it touches at its end is hidden behind that room's wall).
+                for (size_t i = 0; i < part.roomCount; ++i) {
+                    const VisibilityRoom* o = sp.rooms[part.firstRoom + i];
+                    if (o->_seenPass != pass.roomPass) continue;
+                    const Vector3 lo = Vector3::Max(part.bounds.min(), o->center - o->size * 0.5f - Vector3::one() * kShellTouch);
+                    const Vector3 hi = Vector3::Min(part.bounds.max(), o->center + o->size * 0.5f + Vector3::one() * kShellTouch);
+                    Bounds inside;
+                    inside.SetMinMax(lo, Vector3::Max(lo, hi));
+                    const ScreenRect piece = BoundsRect(pass.vp, inside), seen = b.roomRects[static_cast<size_t>(o->_registryIndex)];
+                    const ScreenRect both{std::max(piece.x0, seen.x0), std::max(piece.y0, seen.y0), std::min(piece.x1, seen.x1),
+                                          std::min(piece.y1, seen.y1)};
+                    if (both.x0 <= both.x1 && both.y0 <= both.y1) area.Add(both);
+                }
+                if (!OnScreen(pass.vp, part.bounds, area, _width, _height, clip) || !TestPlanesAABB(pass.planes, part.bounds))
+                    continue;
+                add(sp.mesh.get(), static_cast<int>(g), part.material, part.bounds);
+                any = true;
+            }
+            ++(any ? _stats.visibleRenderers : _stats.culledRenderers);
+            continue;
+        }
+        if (pass.roomCulling && room &&
+            !OnScreen(pass.vp, bb, b.roomRects[static_cast<size_t>(room->_registryIndex)], _width, _height, clip)) {
             ++_stats.culledRenderers;
             continue;
         }
         ++_stats.visibleRenderers;
-        const Mesh* m = f->sharedMesh.get();
-        float dist = Vector3::Dot(bb.center - pass.eye, forward);
-        for (int s = 0; s < m->subMeshCount(); ++s) {
-            const Material* mat = nullptr;
-            if (!r->sharedMaterials.empty())
-                mat = r->sharedMaterials[std::min(static_cast<size_t>(s), r->sharedMaterials.size() - 1)].get();
-            if (!mat) mat = Material::Default().get();
-            (mat->transparent() ? b.transparent : b.opaque).push_back({r, m, mat, s, dist});
-        }
+        for (int s = 0; s < f->sharedMesh->subMeshCount(); ++s) add(f->sharedMesh.get(), s, s, bb);
     }
-    // Front to back: the software rasteriser rejects hidden fragments before shading them,
-    // which saves far more than grouping by material.
+    // Front to back: without multisampling the software rasteriser rejects hidden fragments
+    // before shading them, which saves far more than grouping by material.
     std::sort(b.opaque.begin(), b.opaque.end(), [](const DrawItem& x, const DrawItem& y) {
         if (x.distance != y.distance) return x.distance < y.distance;
         return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
@@ -1191,6 +1373,14 @@ void RenderSystem::DrawLit(CameraPass& pass, const DrawItem& it) {
         }
         pass.cullState = want;
     }
+    if (!(it.clip == pass.clip)) {
+        if (it.clip.w < 0) glDisable(GL_SCISSOR_TEST);
+        else {
+            if (pass.clip.w < 0) glEnable(GL_SCISSOR_TEST);
+            glScissor(it.clip.x, it.clip.y, it.clip.w, it.clip.h);
+        }
+        pass.clip = it.clip;
+    }
     glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m);
     if (key.lights > 0) {
         float nm[9];
@@ -1212,14 +1402,18 @@ void RenderSystem::DrawOpaque(CameraPass& pass) {
 
 // 4. Transparent meshes, back to front, over the opaque depth without writing it.
 void RenderSystem::DrawTransparent(CameraPass& pass) {
-    if (_backend->transparent.empty()) return;
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    for (const DrawItem& it : _backend->transparent) {
-        if (it.material->renderMode == RenderMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        DrawLit(pass, it);
+    if (!_backend->transparent.empty()) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        for (const DrawItem& it : _backend->transparent) {
+            if (it.material->renderMode == RenderMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            DrawLit(pass, it);
+        }
     }
+    // Clears and the passes after this one cover the whole target.
+    if (pass.clip.w >= 0) glDisable(GL_SCISSOR_TEST);
+    pass.clip = PixelRect{};
 }
 
 // 5. Particles.

@@ -797,12 +797,27 @@ private:
         const double start = alongX ? s.rect.x0 : s.rect.z0, end = alongX ? s.rect.x1 : s.rect.z1;
         const bool rising = (s.up & 1) != 0;  // towards +x / +z
         const double run = (end - start) / count;
+        // Each step is a solid box from the floor up (its collider), but the faces drawn are only
+        // the ones that can be seen: the part of a riser above the step below it, and no back
+        // face where the next step stands against it. Drawn whole, the risers stacked up to the
+        // step count deep behind each other, and the software rasteriser shades every one of
+        // them when it multisamples.
+        const unsigned riser = alongX ? (rising ? kLeft : kRight) : (rising ? kBack : kForward);
+        const unsigned back = alongX ? (rising ? kRight : kLeft) : (rising ? kForward : kBack);
         for (int k = 0; k < count; ++k) {
             double p = rising ? start + k * run : end - (k + 1) * run;
             double q = p + run;
-            double top = lo.elevation + rise * (k + 1) / count;
+            double below = lo.elevation + rise * k / count, top = lo.elevation + rise * (k + 1) / count;
             Box b = alongX ? Box{p, lo.elevation, s.rect.z0, q, top, s.rect.z1} : Box{s.rect.x0, lo.elevation, p, s.rect.x1, top, q};
-            AddStatic(s.name, "Step", b, kAll & ~kDown, s.material, s.tag);
+            unsigned faces = kAll & ~kDown;
+            if (k + 1 < count) faces &= ~back;
+            if (k > 0) {
+                faces &= ~riser;
+                Box face = b;
+                face.y0 = below;
+                _parts[s.name].mesh.AddBox(face, riser, s.material);
+            }
+            AddStatic(s.name, "Step", b, faces, s.material, s.tag);
         }
         if (!s.rails) return;
         // Rails round the hole on the upper floor, except at the top where one walks off.
