@@ -26,6 +26,9 @@ EXPOSURE_REGISTER(Soul)
 
 namespace {
 constexpr float kFarewellSeconds = 5.0f;    // game time from the ascension to the soul's removal
+// An agent stops at its stopping distance give or take the navmesh's rounding (a few mm): a soul
+// that stopped 0.4003 m short of a 0.4 m stopping distance has arrived.
+constexpr float kArrivalSlack = 0.02f;
 constexpr float kFarewellLineSeconds = 5.0f;
 constexpr int kFarewellLines = 5;           // "Soul_Line1" .. "Soul_Line5"
 constexpr float kWhisperVolume = 0.8f;      // share of the effects volume
@@ -150,7 +153,7 @@ void Soul::Update() {
 
 bool Soul::Arrived() {
     if (!nav) return true;
-    if (nav->remainingDistance() > nav->stoppingDistance) return false;
+    if (nav->remainingDistance() > nav->stoppingDistance + kArrivalSlack) return false;
     if (deleyTime > 0.0f) {
         deleyTime -= Time::deltaTime;
         return false;
