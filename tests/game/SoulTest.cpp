@@ -106,6 +106,26 @@ TEST(Soul, AFleeingSoulRefusesTheBoxAndThePictureUntilItHasStayedItsTime) {
     EXPECT_TRUE(soul->CanAscention());
 }
 
+// An agent stops at its stopping distance give or take the navmesh's rounding: a fleeing soul
+// stopped a centimetre beyond it has arrived (and stays its time), one a hand's breadth short
+// has not. Without the slack a soul in the mansion fled for good and no box bound it again.
+TEST(Soul, AFleeingSoulStoppedWithinAHairOfItsGoalHasArrived) {
+    for (float beyond : {0.012f, 0.1f}) {
+        SCOPED_TRACE(beyond);
+        SoulHouse h(true);
+        Soul* soul = h.MakeSoul(Vector3(5, 0, 8), true);
+        h.tw.Step(2);
+        h.PutGhost(soul->GetPosition() + Vector3(2, 0, 0));
+        h.tw.Step();
+        ASSERT_EQ(soul->state(), SoulState::Flee);
+        h.hub->GhostWrap->SetActive(false);
+        soul->target = soul->GetPosition() + Vector3(0, 0, soul->nav->stoppingDistance + beyond);
+        soul->nav->SetIsStopped(true);
+        h.tw.StepSeconds(2.5f);
+        EXPECT_EQ(soul->state() == SoulState::Wander, beyond < 0.02f) << "stopped " << soul->nav->remainingDistance() << " m short";
+    }
+}
+
 // Bound (by a box or by the well), the soul's visual goes to its visible layer and the hub
 // lists it once; released, it is hidden and unlisted again.
 TEST(Soul, BindingShowsAndRegistersTheSoulOnceAndReleasingUndoesIt) {
