@@ -9,9 +9,12 @@
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/VisibilityRoom.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
+#include "ghosts/Ghost.h"
+#include "ghosts/GhostMeter.h"
 #include "intro/IntroFixtures.h"
 #include "player/FirstPersonController.h"
 #include "ghosts/Soul.h"
@@ -267,4 +270,23 @@ TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) 
     m.tw.StepSeconds(2.0f);
     EXPECT_FALSE(leaf->IsClosed());
     EXPECT_FALSE(m.tw.log().Contains("is not set"));
+}
+
+// The meter reads the bearings of the ghosts: the hunting ghost must show on the layers it
+// senses as well as the black one.
+TEST(MansionHouse, TheGhostMeterSensesTheHuntingGhost) {
+    Mansion m;
+    m.tw.Step(2);
+    auto* meter = FindObjectOfType<GhostMeter>(true);
+    Ghost* ghost = FindObjectOfType<Ghost>(true);
+    ASSERT_TRUE(meter && ghost);
+    // The game keeps the ghost switched off until the library event.
+    for (Transform* t = ghost->transform(); t; t = t->parent()) t->gameObject()->SetActive(true);
+    m.tw.Step(2);
+    Physics::SyncTransforms();
+    Transform* root = ghost->transform()->parent();
+    bool sensed = false;
+    for (Collider* c : Physics::OverlapSphere(ghost->transform()->position(), 2.0f, meter->layerMask))
+        for (Transform* t = c->transform(); t; t = t->parent()) sensed = sensed || t == root;
+    EXPECT_TRUE(sensed);
 }
