@@ -163,6 +163,10 @@ TEST(MansionHouse, EveryLockHasItsKeyOutsideIt) {
 
 namespace {
 
+// The player crouched: 0.8 m tall, 0.6 m wide, with a hand's breadth to spare.
+constexpr float kCrouchedHeight = 0.85f;
+constexpr float kCrouchedWidth = 0.7f;
+
 // The rooms a person walks between: door and passage openings (not windows), and stairs, each
 // joining the room its foot stands in to the room its top step reaches.
 struct RoomGraph {
@@ -184,18 +188,24 @@ struct RoomGraph {
     RoomGraph() {
         for (VisibilityRoom* r : rooms)
             for (const RoomPortal& portal : r->portals)
-                if (portal.to && portal.center.y - portal.size.y / 2 <= r->center.y - r->size.y / 2 + 0.4f)
+                // Windows stand on a sill; a way must let a crouching player through.
+                if (portal.to && portal.center.y - portal.size.y / 2 <= r->center.y - r->size.y / 2 + 0.4f &&
+                    std::max(portal.size.x, portal.size.z) >= kCrouchedWidth && portal.size.y >= kCrouchedHeight)
                     ways[r->gameObject()].push_back({portal.to.get(), portal.center});
-        for (const char* level : {"Ground", "Upper", "Attic"}) {
-            GameObject* floor = GameObject::Find(level);
-            if (!floor) continue;
-            for (Transform* flight : floor->transform()->children()) {
+        std::set<Transform*> floors;
+        for (VisibilityRoom* r : rooms)
+            if (Transform* floor = r->transform()->parent()) floors.insert(floor);
+        for (Transform* floor : floors) {
+            for (Transform* flight : floor->children()) {
                 const std::string& name = flight->gameObject()->name();
                 if (name.size() < 6 || name.compare(name.size() - 6, 6, "Stairs") != 0) continue;
                 Vector3 low(0, 1e9f, 0), high(0, -1e9f, 0);
                 for (Transform* step : flight->children()) {
-                    if (!step->gameObject()->GetComponent<BoxCollider>()) continue;
-                    const Vector3 p = step->position();
+                    auto* box = step->gameObject()->GetComponent<BoxCollider>();
+                    if (!box) continue;
+                    // Where a foot goes: the middle of the step's tread.
+                    const Bounds tread = box->bounds();
+                    const Vector3 p = tread.center + Vector3(0, tread.extents.y, 0);
                     if (p.y < low.y) low = p;
                     if (p.y > high.y) high = p;
                 }
@@ -274,6 +284,14 @@ TEST(MansionHouse, EveryKeyIsReachedBeforeTheLockItOpens) {
         }
     }
     for (Locking* lock : locked) ADD_FAILURE() << ObjectPath(lock) << ": its key " << lock->TargetObjectName << " is never reached";
+    // With every lock open the player gets everywhere in the house; the tutorial's rooms and the
+    // outro's stage stand apart and are reached by being placed there.
+    const std::set<GameObject*> everywhere = graph.Reach(hall, {});
+    for (VisibilityRoom* room : graph.rooms) {
+        const std::string& name = room->gameObject()->name();
+        if (name == "TutorialRoom" || name == "TutorialLanding" || name == "OutroStage") continue;
+        EXPECT_TRUE(everywhere.count(room->gameObject())) << name << " cannot be walked to";
+    }
 }
 
 // The last soul's ascension plays the closing scene on its own set and hands the player back to
