@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -7,14 +8,18 @@
 
 #include "core/DataSet.h"
 #include "core/DifficultyPresets.h"
+#include "core/RequiredReferences.h"
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/VisibilityRoom.h"
 #include "engine/render/Camera.h"
 #include "flow/EventManager.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
+#include "ghosts/Ghost.h"
+#include "ghosts/GhostMeter.h"
 #include "intro/IntroFixtures.h"
 #include "player/FirstPersonController.h"
 #include "ghosts/Soul.h"
@@ -161,6 +166,139 @@ TEST(MansionHouse, EveryLockHasItsKeyOutsideIt) {
     }
 }
 
+namespace {
+
+// The player crouched: 0.8 m tall, 0.6 m wide, with a hand's breadth to spare.
+constexpr float kCrouchedHeight = 0.85f;
+constexpr float kCrouchedWidth = 0.7f;
+
+// The rooms a person walks between: door and passage openings (not windows), and stairs, each
+// joining the room its foot stands in to the room its top step reaches.
+struct RoomGraph {
+    struct Way {
+        GameObject* to;
+        Vector3 at;
+    };
+    std::vector<VisibilityRoom*> rooms = FindObjectsOfType<VisibilityRoom>();
+    std::map<GameObject*, std::vector<Way>> ways;
+
+    GameObject* RoomAt(Vector3 p) const {
+        for (VisibilityRoom* r : rooms) {
+            const Vector3 d = p - r->center;
+            if (std::abs(d.x) <= r->size.x / 2 && std::abs(d.y) <= r->size.y / 2 && std::abs(d.z) <= r->size.z / 2) return r->gameObject();
+        }
+        return nullptr;
+    }
+
+    RoomGraph() {
+        for (VisibilityRoom* r : rooms)
+            for (const RoomPortal& portal : r->portals)
+                // Windows stand on a sill; a way must let a crouching player through.
+                if (portal.to && portal.center.y - portal.size.y / 2 <= r->center.y - r->size.y / 2 + 0.4f &&
+                    std::max(portal.size.x, portal.size.z) >= kCrouchedWidth && portal.size.y >= kCrouchedHeight)
+                    ways[r->gameObject()].push_back({portal.to.get(), portal.center});
+        std::set<Transform*> floors;
+        for (VisibilityRoom* r : rooms)
+            if (Transform* floor = r->transform()->parent()) floors.insert(floor);
+        for (Transform* floor : floors) {
+            for (Transform* flight : floor->children()) {
+                const std::string& name = flight->gameObject()->name();
+                if (name.size() < 6 || name.compare(name.size() - 6, 6, "Stairs") != 0) continue;
+                Vector3 low(0, 1e9f, 0), high(0, -1e9f, 0);
+                for (Transform* step : flight->children()) {
+                    auto* box = step->gameObject()->GetComponent<BoxCollider>();
+                    if (!box) continue;
+                    // Where a foot goes: the middle of the step's tread.
+                    const Bounds tread = box->bounds();
+                    const Vector3 p = tread.center + Vector3(0, tread.extents.y, 0);
+                    if (p.y < low.y) low = p;
+                    if (p.y > high.y) high = p;
+                }
+                GameObject* foot = RoomAt(low + Vector3(0, 0.3f, 0));
+                GameObject* top = RoomAt(high + Vector3(0, 0.3f, 0));
+                EXPECT_TRUE(foot && top && foot != top) << name << " joins no two rooms";
+                if (!foot || !top) continue;
+                ways[foot].push_back({top, low});
+                ways[top].push_back({foot, high});
+            }
+        }
+    }
+
+    // The rooms reached from `start` without passing any of `shut` (points of closed ways).
+    std::set<GameObject*> Reach(GameObject* start, const std::vector<Vector3>& shut) const {
+        std::set<GameObject*> seen{start};
+        std::vector<GameObject*> open{start};
+        while (!open.empty()) {
+            GameObject* room = open.back();
+            open.pop_back();
+            auto it = ways.find(room);
+            if (it == ways.end()) continue;
+            for (const Way& w : it->second) {
+                bool closed = false;
+                for (const Vector3& s : shut) closed = closed || Vector3::Distance(s, w.at) < 0.3f;
+                if (!closed && seen.insert(w.to).second) open.push_back(w.to);
+            }
+        }
+        return seen;
+    }
+
+    // The opening a door stands in: the way nearest to it.
+    Vector3 WayAt(Vector3 p) const {
+        Vector3 best(1e9f, 1e9f, 1e9f);
+        for (const auto& [room, list] : ways)
+            for (const Way& w : list)
+                if (Vector3::Distance(w.at, p) < Vector3::Distance(best, p)) best = w.at;
+        return best;
+    }
+};
+
+}  // namespace
+
+// A key behind its own lock, or two keys each behind the other's lock, stop the game: opening
+// the locks one by one with the keys reached so far must open them all.
+TEST(MansionHouse, EveryKeyIsReachedBeforeTheLockItOpens) {
+    Mansion m;
+    RoomGraph graph;
+    GameObject* hall = GameObject::Find("Ground/EntranceHall");
+    ASSERT_TRUE(hall);
+    std::map<std::string, GameObject*> keyRooms;
+    for (Key* k : FindObjectsOfType<Key>(true)) {
+        keyRooms[k->NAME] = graph.RoomAt(k->transform()->position() + Vector3(0, 0.1f, 0));
+        EXPECT_TRUE(keyRooms[k->NAME]) << k->NAME << " lies in no room";
+    }
+    std::vector<Locking*> locked = FindObjectsOfType<Locking>(true);
+    ASSERT_FALSE(locked.empty());
+    std::map<Locking*, Vector3> doorway;
+    for (Locking* lock : locked) {
+        doorway[lock] = graph.WayAt(lock->transform()->position());
+        EXPECT_LT(Vector3::Distance(doorway[lock], lock->transform()->position()), 1.5f) << ObjectPath(lock) << " stands in no doorway";
+    }
+    for (bool opened = true; opened && !locked.empty();) {
+        std::vector<Vector3> shut;
+        for (Locking* lock : locked) shut.push_back(doorway[lock]);
+        const std::set<GameObject*> reached = graph.Reach(hall, shut);
+        opened = false;
+        for (auto it = locked.begin(); it != locked.end();) {
+            GameObject* keyRoom = keyRooms[(*it)->TargetObjectName];
+            if (keyRoom && reached.count(keyRoom)) {
+                it = locked.erase(it);
+                opened = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Locking* lock : locked) ADD_FAILURE() << ObjectPath(lock) << ": its key " << lock->TargetObjectName << " is never reached";
+    // With every lock open the player gets everywhere in the house; the tutorial's rooms and the
+    // outro's stage stand apart and are reached by being placed there.
+    const std::set<GameObject*> everywhere = graph.Reach(hall, {});
+    for (VisibilityRoom* room : graph.rooms) {
+        const std::string& name = room->gameObject()->name();
+        if (name == "TutorialRoom" || name == "TutorialLanding" || name == "OutroStage") continue;
+        EXPECT_TRUE(everywhere.count(room->gameObject())) << name << " cannot be walked to";
+    }
+}
+
 // The last soul's ascension plays the closing scene on its own set and hands the player back to
 // the house for the epilogue.
 TEST(MansionHouse, TheEndingPlaysThroughToTheEpilogue) {
@@ -294,4 +432,23 @@ TEST(MansionHouse, EveryDifficultyHasItsSoulsTotemsAndTheDeathView) {
         ASSERT_TRUE(GameManager::Instance->virtualCamera[1]);
         EXPECT_EQ(GameManager::Instance->virtualCamera[1]->gameObject()->name(), "DeathCamera");
     }
+}
+
+// The meter reads the bearings of the ghosts: the hunting ghost must show on the layers it
+// senses as well as the black one.
+TEST(MansionHouse, TheGhostMeterSensesTheHuntingGhost) {
+    Mansion m;
+    m.tw.Step(2);
+    auto* meter = FindObjectOfType<GhostMeter>(true);
+    Ghost* ghost = FindObjectOfType<Ghost>(true);
+    ASSERT_TRUE(meter && ghost);
+    // The game keeps the ghost switched off until the library event.
+    for (Transform* t = ghost->transform(); t; t = t->parent()) t->gameObject()->SetActive(true);
+    m.tw.Step(2);
+    Physics::SyncTransforms();
+    Transform* root = ghost->transform()->parent();
+    bool sensed = false;
+    for (Collider* c : Physics::OverlapSphere(ghost->transform()->position(), 2.0f, meter->layerMask))
+        for (Transform* t = c->transform(); t; t = t->parent()) sensed = sensed || t == root;
+    EXPECT_TRUE(sensed);
 }
