@@ -297,6 +297,9 @@ TEST(MansionHouse, EveryKeyIsReachedBeforeTheLockItOpens) {
         if (name == "TutorialRoom" || name == "TutorialLanding" || name == "OutroStage") continue;
         EXPECT_TRUE(everywhere.count(room->gameObject())) << name << " cannot be walked to";
     }
+    // And every lock keeps something shut: no second way round it.
+    for (const auto& [lock, way] : doorway)
+        EXPECT_LT(graph.Reach(hall, {way}).size(), everywhere.size()) << ObjectPath(lock) << " shuts nothing";
 }
 
 // The last soul's ascension plays the closing scene on its own set and hands the player back to
