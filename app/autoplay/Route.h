@@ -1,0 +1,18 @@
+#pragma once
+// The bot's route through the mansion, step by step (docs/route.md tells it in words).
+#include "autoplay/ActionDriver.h"
+#include "autoplay/Autoplay.h"
+
+namespace autoplay {
+
+// From the game scene's load to the title again: throws std::runtime_error with the step that
+// could not be done.
+void PlayGame(replay_driver::Driver& d, GameResult& result, const Options& options);
+
+// At the title between games: opens each settings page and closes it again.
+void VisitSettings(replay_driver::Driver& d);
+
+// Moves the pointer onto the button `name` (active in the scene) and clicks it.
+void Click(replay_driver::Driver& d, const char* name, const char* what);
+
+}  // namespace autoplay
