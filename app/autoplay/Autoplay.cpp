@@ -121,7 +121,10 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
     using Clock = std::chrono::steady_clock;
     Clock::time_point stepStart;
     const auto runStart = Clock::now();
-    d.beforeStep = [&](Frame&) { stepStart = Clock::now(); };
+    d.beforeStep = [&](Frame& f) {
+        Reflexes(d, f);
+        stepStart = Clock::now();
+    };
     d.afterStep = [&] {
         stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
         gameSeconds += replay_driver::kFrameTime;

@@ -1,6 +1,7 @@
 #include "autoplay/Route.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <stdexcept>
 
@@ -9,7 +10,17 @@
 #include "engine/physics/Collider.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
+#include "engine/physics/Physics.h"
+#include "ghosts/Ghost.h"
+#include "ghosts/MusicBox.h"
+#include "ghosts/Soul.h"
 #include "puzzles/LibraryEvent.h"
+#include "puzzles/Obj_WireBox.h"
+#include "ui/Semi_StaticUI.h"
+#include "ui/UI.h"
+#include "ui/WireBox.h"
+#include "world/GetItemUse.h"
+#include "world/BatteryRecovery.h"
 #include "puzzles/LibraryPaper.h"
 #include "world/Door.h"
 #include "world/Totem.h"
@@ -27,6 +38,11 @@ constexpr float kStuckSeconds = 2.5f;   // s without headway before the bot back
 constexpr float kHeadway = 0.3f;        // m that count as headway
 constexpr int kPathTries = 5;
 constexpr float kSameFloor = 1.5f;      // m of height within which two things share a floor
+constexpr float kGhostTooNear = 2.8f;   // m: the bot steps back from the ghost
+constexpr float kGhostAround = 5.0f;    // m: headway does not count while the ghost is this near
+
+// The nearest ghost's distance on the player's floor, as the reflexes saw it last frame.
+float ghostDistance = 1e9f;
 
 // The game's clock and what it has seen, for the result.
 struct Game {
@@ -41,6 +57,15 @@ struct Game {
 };
 
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+
+// The height of the floor a thing at `y` stands on (ground, upper floor, attic).
+float FloorOf(float y) {
+    constexpr float kFloors[] = {0.0f, 3.2f, 6.0f};
+    float floor = kFloors[0];
+    for (float f : kFloors)
+        if (y >= f - 0.3f) floor = f;
+    return floor;
+}
 
 // Where to look to aim at a door: its leaf's middle (the hinge is at the floor).
 Vector3 DoorAimPoint(Door* door) {
@@ -117,7 +142,7 @@ bool WalkLeg(Driver& d, Vector3 to, float arrive, const Vector3* goal = nullptr,
             last = d.Feet(), lastFrame = d.frame;
             return false;
         }
-        if ((Flat(p - last)).magnitude() > kHeadway) last = p, lastFrame = d.frame;
+        if ((Flat(p - last)).magnitude() > kHeadway || ghostDistance < kGhostAround) last = p, lastFrame = d.frame;
         else if (static_cast<float>(d.frame - lastFrame) * replay_driver::kFrameTime > kStuckSeconds) {
             stuck = true;
             return true;
@@ -151,15 +176,24 @@ void Unstick(Driver& d, int attempt) {
     }
 }
 
-// Doorways the navigation mesh leads through but the furniture blocks, with the way round: the
-// two sides' points of another opening between the same rooms.
+// Doorways the navigation mesh leads through but the furniture blocks, with the way round by
+// other openings between the same rooms: the points from the side `normal` points away from.
 struct Detour {
     Vector3 blocked;
-    Vector3 near, far;  // on the blocked doorway's south side, its north side
+    Vector3 normal;
+    std::vector<Vector3> way;
 };
 const Detour kDetours[] = {
     // The parlour's door to the corridor, behind its fireplace: round by the hall's passage.
-    {{3.5f, 0, 22.0f}, {20.0f, 0, 20.8f}, {20.0f, 0, 23.5f}},
+    {{3.5f, 0, 22.0f}, {0, 0, 1}, {{20.0f, 0, 20.8f}, {20.0f, 0, 23.5f}}},
+    // The library's door to the study, half behind the study's fireplace: round by the corridor.
+    {{12.0f, 0, 30.0f}, {1, 0, 0}, {{5.0f, 0, 26.2f}, {5.0f, 0, 23.5f}, {15.5f, 0, 23.5f}, {15.5f, 0, 26.2f}}},
+    // The pantry's door into the scullery, behind the pantry's shelf: round by the servants'
+    // hall and the scullery's east door.
+    {{29.5f, 0, 30.0f}, {0, 0, 1}, {{29.5f, 0, 26.0f}, {29.5f, 0, 23.6f}, {36.0f, 0, 23.6f}, {36.0f, 0, 26.5f}, {33.2f, 0, 32.5f}, {31.0f, 0, 32.5f}}},
+    // The scullery's door into the laundry, with the laundry's table just inside: along the
+    // wall and round the table's east end.
+    {{28.5f, 0, 35.0f}, {0, 0, 1}, {{28.5f, 0, 34.2f}, {28.5f, 0, 35.3f}, {29.6f, 0, 35.3f}, {29.6f, 0, 36.9f}}},
 };
 
 float DistanceToSegment(Vector3 p, Vector3 a, Vector3 b) {
@@ -168,36 +202,47 @@ float DistanceToSegment(Vector3 p, Vector3 a, Vector3 b) {
     return Flat(p - (a + ab * t)).magnitude();
 }
 
-void Go(Driver& d, Vector3 to, const char* what, float arrive = 0.25f, float within = 0);
+struct Detour;
+void Go(Driver& d, Vector3 to, const char* what, float arrive = 0.25f, float within = 0, const Detour* taking = nullptr);
 
 // A detour the way through `corners` needs, or null.
-const Detour* DetourFor(const std::vector<Vector3>& corners) {
-    for (const Detour& detour : kDetours)
+const Detour* DetourFor(const std::vector<Vector3>& corners, const Detour* taking) {
+    for (const Detour& detour : kDetours) {
+        if (&detour == taking) continue;
         for (size_t i = 1; i < corners.size(); ++i)
             if (DistanceToSegment(detour.blocked, corners[i - 1], corners[i]) < 1.0f) return &detour;
+    }
     return nullptr;
 }
 
 // Walks the navigation mesh's way to `to`.
 // With `within`, done as soon as the player is that near `to` (a thing on a table, say).
-void Go(Driver& d, Vector3 to, const char* what, float arrive, float within) {
+// `taking`: the detour whose way this is, not to be taken again on it.
+void Go(Driver& d, Vector3 to, const char* what, float arrive, float within, const Detour* taking) {
     for (int attempt = 0; attempt < kPathTries; ++attempt) {
         NavMeshPath path;
         NavMeshHit start, goal;
         Vector3 from = d.Feet();
         if (NavMesh::SamplePosition(from, start, 2.0f, NavMesh::AllAreas)) from = start.position;
-        Vector3 target = to;
-        if (NavMesh::SamplePosition(to, goal, 2.0f, NavMesh::AllAreas)) target = goal.position;
+        // Things on walls and tables are walked to on their own floor.
+        Vector3 target(to.x, FloorOf(to.y) + 0.1f, to.z);
+        if (NavMesh::SamplePosition(target, goal, 2.0f, NavMesh::AllAreas)) target = goal.position;
         std::vector<Vector3> corners;
         if (NavMesh::CalculatePath(from, target, NavMesh::AllAreas, path) || path.status() == NavMeshPathStatus::PathPartial)
             corners = path.corners();
         if (corners.empty()) corners = {to};
         corners.back() = Vector3(to.x, corners.back().y, to.z);
-        if (const Detour* detour = DetourFor(corners)) {
-            const bool south = d.Feet().z < detour->blocked.z;
-            Go(d, south ? detour->near : detour->far, what, 0.5f);
-            Go(d, south ? detour->far : detour->near, what, 0.5f);
-            Go(d, to, what, arrive, within);
+        if (std::getenv("AUTOPLAY_TRACE")) {
+            std::string way;
+            for (const Vector3& c : corners) way += fmt::format(" ({:.1f} {:.1f} {:.1f})", c.x, c.y, c.z);
+            Log::Info("trace: {}: way{}", what, way);
+        }
+        if (const Detour* detour = DetourFor(corners, taking)) {
+            std::vector<Vector3> way = detour->way;
+            if (Vector3::Dot(Flat(d.Feet() - detour->blocked), detour->normal) > 0) std::reverse(way.begin(), way.end());
+            // The way round's own legs are walked as they are.
+            for (const Vector3& p : way) Go(d, p, what, 0.4f, 0, detour);
+            Go(d, to, what, arrive, within, detour);
             return;
         }
         bool ok = true;
@@ -269,6 +314,133 @@ void LibraryTrial(Game& g) {
     WaitInPlay(d, "the shelf's scene ends");
 }
 
+bool GameFrozen() {
+    GameManager* gm = GameManager::Instance.get();
+    return gm && gm->FrozenGame;
+}
+
+// The equipment lying in the hall (the camera and the flashlight), the detectors in the music
+// room and the parlour.
+void TakeEquipment(Game& g, bool detectors) {
+    Driver& d = g.d;
+    auto pickups = [] {
+        std::vector<GetItemUse*> all = FindObjectsOfType<GetItemUse>();
+        return all;
+    };
+    for (;;) {
+        GetItemUse* next = nullptr;
+        float nearest = 1e9f;
+        for (GetItemUse* p : pickups()) {
+            if (!detectors && (p->mMeter || p->mCrystal)) continue;
+            const float distance = Flat(p->GetPivotPosition() - d.Feet()).magnitude();
+            if (distance < nearest) nearest = distance, next = p;
+        }
+        if (!next) break;
+        const Ref<GetItemUse> item(next);
+        GoAndUse(d, next, &Frame::function, "take the equipment", [item] { return !item || !item->gameObject()->activeInHierarchy(); }, 1.0f);
+        d.Hold(0.3f);
+    }
+    g.Mark("equipment taken");
+}
+
+bool CameraUp() {
+    PlayerEvent* pe = PlayerEvent::instance.get();
+    return pe && pe->cameraEquipState;
+}
+
+void RaiseCamera(Driver& d, bool up) {
+    if (CameraUp() == up) return;
+    d.Press(&Frame::cameraView);
+    d.WaitFor(up ? "raise the camera" : "lower the camera", [up] { return CameraUp() == up; }, 5.0f);
+    d.Hold(0.2f);
+}
+
+// Takes the picture that frees `soul`: the camera up, the soul in the middle of the view.
+bool Photograph(Game& g, Soul* soul) {
+    Driver& d = g.d;
+    const Ref<Soul> keep(soul);
+    RaiseCamera(d, true);
+    bool freed = false;
+    for (int tries = 0; tries < 4 && !freed; ++tries) {
+        d.Until("aim at the soul", [&](Frame& f) {
+            if (!keep) return true;
+            return d.LookToward(keep->GetPosition() + Vector3(0, 0.9f, 0), f.look, true);
+        }, 8.0f);
+        if (!keep) break;
+        const float battery = PlayerEvent::instance ? PlayerEvent::instance->camBattery : 0;
+        d.Press(&Frame::grab);
+        d.Hold(0.3f);
+        if (PlayerEvent::instance && PlayerEvent::instance->camBattery < battery) ++g.result.pictures;
+        freed = !keep || keep->Ascending;
+        if (!freed) d.Hold(1.0f);
+    }
+    RaiseCamera(d, false);
+    if (freed) {
+        ++g.result.soulsAscended;
+        g.Mark("a soul ascends");
+    }
+    return freed;
+}
+
+WireBox* WirePanel() {
+    CustomUI::Semi_StaticUI* semi = CustomUI::UI::semiStaticUI.get();
+    return semi && semi->go_WireBox ? semi->go_WireBox->GetComponent<WireBox>() : nullptr;
+}
+
+// Where a press would land on the next frame, as a share of the hit window (0 one end, 1 the
+// other): the player watches the dot run toward the arc.
+float NextPress(const WireBox* p) {
+    const float next = std::fmod(p->_dotAngle + replay_driver::kFrameTime * p->_applyDotSpeed + 90.0f, 360.0f);
+    const float width = 360.0f * p->_randomRange;
+    return (next - (p->_randomAngle - width)) / width;
+}
+
+void RepairWireBox(Game& g, Obj_WireBox* box) {
+    Driver& d = g.d;
+    GoAndUse(d, box, &Frame::function, "open a wire box", [] { return GameFrozen(); }, 1.2f);
+    d.Hold(0.5f);
+    WireBox* panel = WirePanel();
+    if (!panel) d.Fail("a wire box", "no panel");
+    d.Until("repair the wire box", [&](Frame& f) {
+        if (!GameFrozen() || !panel->gameObject()->activeSelf()) return true;
+        const float at = NextPress(panel);
+        f.grab = at > 0.35f && at < 0.65f;
+        return false;
+    }, 60.0f);
+    d.Hold(1.5f);
+}
+
+// The pliers from the kitchen, then every box of the east wing; the last box's soul.
+void WireBoxes(Game& g) {
+    Driver& d = g.d;
+    InteractionObjects* pliers = nullptr;
+    for (InteractionObjects* o : FindObjectsOfType<InteractionObjects>())
+        if (o->NAME == "Pliers") pliers = o;
+    if (!pliers) d.Fail("the pliers", "not in the house");
+    GoAndUse(d, pliers, &Frame::grab, "take the pliers", [&] { return d.fpc->heldObject() == pliers; }, 1.0f);
+    g.Mark("pliers taken");
+    for (;;) {
+        Obj_WireBox* next = nullptr;
+        float nearest = 1e9f;
+        for (Obj_WireBox* box : FindObjectsOfType<Obj_WireBox>()) {
+            if (box->repaired) continue;
+            const float distance = Flat(box->GetPivotPosition() - d.Feet()).magnitude();
+            if (distance < nearest) nearest = distance, next = box;
+        }
+        if (!next) break;
+        const Ref<Soul> soul = next->soul;
+        RepairWireBox(g, next);
+        if (!next->repaired) continue;
+        g.Mark("a wire box repaired");
+        if (soul && soul->gameObject()->activeInHierarchy()) {
+            // Its soul stands where the box let it out.
+            d.Press(&Frame::grab);  // the pliers down
+            d.Hold(0.5f);
+            Photograph(g, soul.get());
+        }
+    }
+}
+
 }  // namespace
 
 void PlayGame(Driver& d, GameResult& result, const Options& options) {
@@ -281,9 +453,51 @@ void PlayGame(Driver& d, GameResult& result, const Options& options) {
     g.Mark("game started");
     (void)options;
     WaitInPlay(d, "in play");
+    TakeEquipment(g, false);
     LibraryTrial(g);
+    WireBoxes(g);
     result.gameSeconds = Time::time - g.sceneStart;
     d.Fail("the route", "goes no further yet");
+}
+
+void Reflexes(Driver& d, Frame& f) {
+    PlayerEvent* pe = PlayerEvent::instance.get();
+    if (!d.fpc || !pe || pe->isDead) return;
+    static const bool trace = std::getenv("AUTOPLAY_TRACE") != nullptr;
+    if (trace && d.frame % 60 == 0) {
+        std::string ghosts;
+        for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+            const Vector3 p = ghost->transform()->position();
+            ghosts += fmt::format(" ghost ({:.1f} {:.1f} {:.1f}) pursuit {}", p.x, p.y, p.z, static_cast<int>(ghost->pursuit()));
+        }
+        const Vector3 p = d.Feet();
+        Log::Info("trace {}: feet ({:.1f} {:.1f} {:.1f}) breath {}{}", d.frame, p.x, p.y, p.z, pe->GetHoldOnBreath(), ghosts);
+    }
+    // The ghost sees along a clear line from its eyes to the chest, on its floor, within its
+    // range and cone: a held breath hides the player from that test.
+    ghostDistance = 1e9f;
+    for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+        const Vector3 me = ghost->transform()->position(), them = pe->GetPosition();
+        if (std::fabs(me.y - them.y) > 0.9f) continue;
+        const float distance = Vector3::Distance(me, them);
+        ghostDistance = std::min(ghostDistance, distance);
+        if (distance < kGhostTooNear && !GameFrozen()) {
+            // Out of its way, backwards from it in the player's own frame.
+            const Vector3 away = Flat(them - me).normalized();
+            const Vector3 fw = Flat(d.fpc->transform()->forward()).normalized();
+            const Vector3 right(fw.z, 0, -fw.x);
+            f.move = Vector2(Vector3::Dot(away, right), Vector3::Dot(away, fw));
+        }
+        if (distance > ghost->chaseRange + 2.0f) continue;
+        const bool hunting = ghost->pursuit() == Ghost::Pursuit::Player;
+        const Vector3 toPlayer = Flat(them - me).normalized();
+        const bool facing = Vector3::Dot(Flat(ghost->transform()->forward()).normalized(), toPlayer) > 0.2f;
+        if (!hunting && !facing && distance > 3.0f) continue;
+        if (Physics::Linecast(me + Vector3(0, ghost->eyeHeight, 0), them + Vector3(0, 1.0f, 0), ghost->sightBlockers,
+                              QueryTriggerInteraction::Ignore))
+            continue;
+        f.breath = true;
+    }
 }
 
 void VisitSettings(Driver& d) { (void)d; }

@@ -9,6 +9,10 @@ namespace autoplay {
 // could not be done.
 void PlayGame(replay_driver::Driver& d, GameResult& result, const Options& options);
 
+// What the bot does by reflex on any frame of play, over its plan: holds its breath while the
+// ghost could see it.
+void Reflexes(replay_driver::Driver& d, replay_driver::Frame& f);
+
 // At the title between games: opens each settings page and closes it again.
 void VisitSettings(replay_driver::Driver& d);
 
