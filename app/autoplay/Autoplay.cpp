@@ -129,6 +129,7 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
         stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
         gameSeconds += replay_driver::kFrameTime;
         if (world.quitRequested()) throw std::runtime_error("the window was closed");
+        CheckPlayer(d);
     };
 
     RunReport::Add("autoplay", [&results, clocks, runStart] {

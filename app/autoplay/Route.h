@@ -13,6 +13,10 @@ void PlayGame(replay_driver::Driver& d, GameResult& result, const Options& optio
 // ghost could see it.
 void Reflexes(replay_driver::Driver& d, replay_driver::Frame& f);
 
+// After every frame: a player that is gone (the game over, the title loaded) ends the game's
+// plan, which would otherwise steer a controller that no longer exists.
+void CheckPlayer(replay_driver::Driver& d);
+
 // At the title between games: opens each settings page and closes it again.
 void VisitSettings(replay_driver::Driver& d);
 
