@@ -13,6 +13,7 @@
 #include "flow/GameManager.h"
 #include "engine/physics/Physics.h"
 #include "ghosts/Ghost.h"
+#include "ghosts/GhostBlack.h"
 #include "ghosts/MusicBox.h"
 #include "ghosts/MusicboxSpawn.h"
 #include "ghosts/Soul.h"
@@ -37,6 +38,11 @@ namespace autoplay {
 namespace {
 
 Ref<FirstPersonController> playing;  // the controller of the game being played
+
+// The game scene is gone: no step of its plan can be tried again.
+struct GameOver : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 constexpr float kDoorReach = 1.6f;      // m: a closed door this near on the way is opened
 constexpr float kStuckSeconds = 2.5f;   // s without headway before the bot backs off
@@ -197,6 +203,7 @@ const Vector3 kBlockedDoorways[] = {
     {12.0f, 0, 30.0f},  // the library's door to the study, half behind the study's fireplace
     {29.5f, 0, 30.0f},  // the pantry's door to the scullery, behind the pantry's shelf
     {28.5f, 0, 35.0f},  // the scullery's door to the laundry, the laundry's table just inside
+    {16.0f, 0, 38.5f},  // the back hall's opening to the conservatory, behind the hall's wardrobe
 };
 // Openings without a door, which the ways round may go through as well as the doors.
 const Vector3 kPassages[] = {{20.0f, 0, 22.0f}};
@@ -207,10 +214,16 @@ float DistanceToSegment(Vector3 p, Vector3 a, Vector3 b) {
     return Flat(p - (a + ab * t)).magnitude();
 }
 
+// The ghost where the way is planned: ways that pass it are taken only when there is no other.
+std::vector<Vector3> ghostsInTheWay;
+
 bool Blocked(const std::vector<Vector3>& corners) {
-    for (const Vector3& doorway : kBlockedDoorways)
-        for (size_t i = 1; i < corners.size(); ++i)
+    for (size_t i = 1; i < corners.size(); ++i) {
+        for (const Vector3& doorway : kBlockedDoorways)
             if (std::fabs(corners[i].y - doorway.y) < 1.5f && DistanceToSegment(doorway, corners[i - 1], corners[i]) < 0.9f) return true;
+        for (const Vector3& ghost : ghostsInTheWay)
+            if (std::fabs(corners[i].y - ghost.y) < 2.0f && DistanceToSegment(ghost, corners[i - 1], corners[i]) < 3.0f) return true;
+    }
     return false;
 }
 
@@ -230,7 +243,13 @@ std::vector<Vector3> NavWay(Vector3 from, Vector3 to) {
 
 // A way from `from` to `to` through no blocked doorway: the mesh's own, else through one or two
 // doorways of the house, the shortest; the mesh's own when there is none.
-std::vector<Vector3> PlanWay(Vector3 from, Vector3 to) {
+std::vector<Vector3> PlanWay(Vector3 from, Vector3 to, bool roundTheGhost = true) {
+    ghostsInTheWay.clear();
+    for (Ghost* ghost : roundTheGhost ? FindObjectsOfType<Ghost>() : std::vector<Ghost*>{}) {
+        const Vector3 at = ghost->transform()->position();
+        // Not when the goal itself is beside it: there is no way round that.
+        if (Flat(at - to).magnitude() > 4.0f && Flat(at - from).magnitude() > 2.0f) ghostsInTheWay.push_back(at);
+    }
     std::vector<Vector3> direct = NavWay(from, to);
     if (direct.empty() || !Blocked(direct)) return direct;
     std::vector<Vector3> vias(std::begin(kPassages), std::end(kPassages));
@@ -260,6 +279,11 @@ std::vector<Vector3> PlanWay(Vector3 from, Vector3 to) {
                 a.insert(a.end(), middle.begin() + 1, middle.end());
                 consider(a, toEnd[j]);
             }
+    if (best.empty() && !ghostsInTheWay.empty()) {
+        // No way round the ghost: round the furniture at least.
+        ghostsInTheWay.clear();
+        return Blocked(direct) ? PlanWay(from, to, false) : direct;
+    }
     return best.empty() ? direct : best;
 }
 
@@ -281,6 +305,10 @@ bool GetAway(Driver& d) {
     if (!ghost || distance > 6.0f) return false;
     const Ghost::Pursuit p = ghost->pursuit();
     if (p != Ghost::Pursuit::Player && p != Ghost::Pursuit::LocalSound) return false;
+    // Behind a wall it is no threat yet.
+    const Vector3 eye = ghost->transform()->position() + Vector3(0, ghost->eyeHeight, 0);
+    if (distance > 3.0f && Physics::Linecast(eye, d.Feet() + Vector3(0, 1.0f, 0), ghost->sightBlockers, QueryTriggerInteraction::Ignore))
+        return false;
     // Somewhere by a doorway on this floor, far from the ghost, by a way that does not pass it.
     const Vector3 feet = d.Feet(), g = ghost->transform()->position();
     std::vector<Vector3> best;
@@ -370,7 +398,9 @@ void LibraryTrial(Game& g) {
     LibraryEvent* trial = FindObjectOfType<LibraryEvent>();
     LibraryPaper* note = FindObjectOfType<LibraryPaper>();
     InteractionObjects* matches = replay_driver::Named<InteractionObjects>("Matches");
+    if (LibraryEvent::Activation) return;
     if (!trial || !note || !matches) d.Fail("the library", "an object of the trial is missing");
+    if (trial->isActivation) d.WaitFor("the last attempt ends", [trial] { return !trial->isActivation; }, 120.0f);
     GoAndUse(d, note, &Frame::function, "read the library's note", [note] { return note->GRAB; }, 0.9f);
     d.Hold(1.5f);
     d.Press(&Frame::function);
@@ -492,6 +522,8 @@ void RepairWireBox(Game& g, Obj_WireBox* box) {
     d.Hold(1.5f);
 }
 
+void PutDown(Driver& d);
+
 // The pliers from the kitchen, then every box of the east wing; the last box's soul.
 void WireBoxes(Game& g) {
     Driver& d = g.d;
@@ -499,8 +531,12 @@ void WireBoxes(Game& g) {
     for (InteractionObjects* o : FindObjectsOfType<InteractionObjects>())
         if (o->NAME == "Pliers") pliers = o;
     if (!pliers) d.Fail("the pliers", "not in the house");
-    GoAndUse(d, pliers, &Frame::grab, "take the pliers", [&] { return d.fpc->heldObject() == pliers; }, 1.0f);
-    g.Mark("pliers taken");
+    auto takePliers = [&] {
+        if (d.fpc->heldObject() == pliers) return;
+        PutDown(d);
+        GoAndUse(d, pliers, &Frame::grab, "take the pliers", [&] { return d.fpc->heldObject() == pliers; }, 1.0f);
+        g.Mark("pliers taken");
+    };
     std::vector<Obj_WireBox*> unreachable;
     for (;;) {
         Obj_WireBox* next = nullptr;
@@ -513,6 +549,7 @@ void WireBoxes(Game& g) {
         if (!next) break;
         const Ref<Soul> soul = next->soul;
         try {
+            takePliers();
             RepairWireBox(g, next);
         } catch (const std::runtime_error& e) {
             // Left for later: the rest of the house goes on.
@@ -595,7 +632,7 @@ bool FreeWithMusicBox(Game& g, Soul* soul) {
         if (Flat(at - d.Feet()).magnitude() < 3.0f && std::fabs(FloorOf(at.y) - FloorOf(d.Feet().y)) < 0.5f) break;
         Go(d, at, "to a soul", 0.25f, 2.5f);
     }
-    if (!keep || !held) return false;
+    if (!keep || !held || d.fpc->heldObject() != held.get()) return false;  // dropped in a faint
     // Used in the hand, the box starts playing and is let go.
     d.Press(&Frame::function);
     d.WaitFor("the box plays", [held] { return !held || held->isPlay; }, 3.0f);
@@ -667,6 +704,23 @@ void FreeWellSoul(Game& g) {
 
 }  // namespace
 
+// Plays `step` again after a faint or a way that would not open, a few times.
+void Retry(Game& g, const char* name, const std::function<void()>& step, int tries = 4) {
+    for (int i = 1;; ++i) {
+        try {
+            step();
+            return;
+        } catch (const GameOver&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            if (i >= tries) throw;
+            Log::Warning("autoplay: {} again after: {}", name, e.what());
+            g.d.Hold(1.0f);
+            WaitInPlay(g.d, "back in play", 90.0f);
+        }
+    }
+}
+
 void PlayGame(Driver& d, GameResult& result, const Options& options) {
     d.WaitFor("the game scene", [] {
         GameManager* gm = GameManager::Instance.get();
@@ -678,11 +732,11 @@ void PlayGame(Driver& d, GameResult& result, const Options& options) {
     g.Mark("game started");
     (void)options;
     WaitInPlay(d, "in play");
-    TakeEquipment(g, false);
-    LibraryTrial(g);
-    WireBoxes(g);
-    FreeWanderingSouls(g);
-    FreeWellSoul(g);
+    Retry(g, "the equipment", [&] { TakeEquipment(g, false); });
+    Retry(g, "the library", [&] { LibraryTrial(g); });
+    Retry(g, "the wire boxes", [&] { WireBoxes(g); });
+    Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
+    Retry(g, "the well", [&] { FreeWellSoul(g); });
     result.gameSeconds = Time::time - g.sceneStart;
     d.Fail("the route", "goes no further yet");
 }
@@ -691,7 +745,7 @@ void CheckPlayer(Driver& d) {
     if (!d.fpc) return;
     if (!playing) {
         d.fpc = nullptr;
-        throw std::runtime_error("the game ended before its plan: the player is gone");
+        throw GameOver("the game ended before its plan: the player is gone");
     }
 }
 
@@ -705,24 +759,43 @@ void Reflexes(Driver& d, Frame& f) {
             const Vector3 p = ghost->transform()->position();
             ghosts += fmt::format(" ghost ({:.1f} {:.1f} {:.1f}) pursuit {}", p.x, p.y, p.z, static_cast<int>(ghost->pursuit()));
         }
+        for (GhostBlack* black : FindObjectsOfType<GhostBlack>()) {
+            const Vector3 p = black->transform()->position();
+            ghosts += fmt::format(" black ({:.1f} {:.1f} {:.1f}) state {} lit {}", p.x, p.y, p.z, static_cast<int>(black->state()), black->Lit());
+        }
         const Vector3 p = d.Feet();
         Log::Info("trace {}: feet ({:.1f} {:.1f} {:.1f}) breath {}{}", d.frame, p.x, p.y, p.z, pe->GetHoldOnBreath(), ghosts);
     }
     // The ghost sees along a clear line from its eyes to the chest, on its floor, within its
     // range and cone: a held breath hides the player from that test.
     ghostDistance = 1e9f;
+    // The black ghost, out and in reach of the beam with nothing between: the light held on it
+    // until it burns away (its calls bring the other ghost to the player).
+    if (GhostBlack::activation && !GameFrozen() && !CameraUp())
+        for (GhostBlack* black : FindObjectsOfType<GhostBlack>()) {
+            if (black->state() != GhostBlack::State::Active) continue;
+            const Vector3 body = (black->go_Body ? black->go_Body->transform()->position() : black->transform()->position()) +
+                                 Vector3(0, 1.0f, 0);
+            const Vector3 eye = d.fpc->CameraRoot->position();
+            if (Vector3::Distance(body, eye) > 9.0f) continue;
+            if (Physics::Linecast(eye, body, 1, QueryTriggerInteraction::Ignore)) continue;
+            d.LookToward(body, f.look, true);
+            f.move = Vector2(0, 0);
+            f.flash = (d.frame % 30) == 0;
+            break;
+        }
     for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
         const Vector3 me = ghost->transform()->position(), them = pe->GetPosition();
-        if (std::fabs(me.y - them.y) > 0.9f) continue;
+        if (std::fabs(me.y - them.y) > 1.3f) continue;
         const float distance = Vector3::Distance(me, them);
         ghostDistance = std::min(ghostDistance, distance);
         const Ghost::Pursuit p = ghost->pursuit();
         const bool after = p == Ghost::Pursuit::Player || p == Ghost::Pursuit::LocalSound;
         if (distance < kGhostHide && !GameFrozen()) {
-            // Near: no breath, no noise; still unless it is on top of the player (a held breath
-            // walks silently, standing makes the faintest noise).
+            // Near: the breath held, which walks silently (standing still makes the faintest
+            // noise, enough for a ghost at arm's length).
             f.breath = true;
-            if (after && distance > kGhostTooNear && pe->CanHoldOnBreath) f.move = Vector2(0, 0);
+            if (after && f.move == Vector2(0, 0)) f.move = Vector2(0, 0.3f);
         }
         if (distance < kGhostTooNear && !GameFrozen()) {
             // Out of its way, backwards from it in the player's own frame.
