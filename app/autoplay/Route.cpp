@@ -18,7 +18,10 @@
 #include "ghosts/MusicboxSpawn.h"
 #include "ghosts/Soul.h"
 #include "ghosts/Well.h"
+#include "puzzles/EndingMuse.h"
 #include "puzzles/LibraryEvent.h"
+#include "puzzles/Outro.h"
+#include "world/GoToTitleDoor.h"
 #include "puzzles/Obj_WireBox.h"
 #include "ui/Semi_StaticUI.h"
 #include "ui/UI.h"
@@ -38,6 +41,9 @@ namespace autoplay {
 namespace {
 
 Ref<FirstPersonController> playing;  // the controller of the game being played
+bool leaving = false;                // the front gate has been used: the title is next
+GameResult* current = nullptr;       // the game being played, kept up to date every frame
+float currentStart = 0;
 
 // The game scene is gone: no step of its plan can be tried again.
 struct GameOver : std::runtime_error {
@@ -204,6 +210,7 @@ const Vector3 kBlockedDoorways[] = {
     {29.5f, 0, 30.0f},  // the pantry's door to the scullery, behind the pantry's shelf
     {28.5f, 0, 35.0f},  // the scullery's door to the laundry, the laundry's table just inside
     {16.0f, 0, 38.5f},  // the back hall's opening to the conservatory, behind the hall's wardrobe
+    {20.0f, 0, 12.0f},  // the hall's main doors, stuck for good since the intro
 };
 // Openings without a door, which the ways round may go through as well as the doors.
 const Vector3 kPassages[] = {{20.0f, 0, 22.0f}};
@@ -670,7 +677,7 @@ void FreeWanderingSouls(Game& g) {
 void FreeWellSoul(Game& g) {
     Driver& d = g.d;
     Well* well = FindObjectOfType<Well>();
-    if (!well || !well->_Soul) return;
+    if (!well || !well->_Soul || well->_Soul->Ascending) return;
     const Ref<Soul> soul = well->_Soul;
     PutDown(d);
     InteractionObjects* doll = nullptr;
@@ -686,23 +693,59 @@ void FreeWellSoul(Game& g) {
     g.Mark("offering taken");
     Go(d, well->transform()->position(), "to the well", 0.25f, 1.6f);
     const Ref<InteractionObjects> offering(doll);
-    for (int i = 0; i < 4 && offering && !well->OntheDish && soul && soul->state() != SoulState::MusicBox; ++i) {
-        d.LookAt(well->transform()->position() + Vector3(0, 1.0f, 0), "aim at the well");
-        if (d.fpc->heldObject() != doll) break;
-        d.Press(&Frame::grab);
-        d.Hold(1.5f);
-        if (offering && d.fpc->heldObject() != doll && offering->gameObject()->activeInHierarchy()) {
-            // It fell beside the well: pick it up again.
+    const Vector3 top = well->transform()->position() + Vector3(0, 0.8f, 0);
+    for (int i = 0; i < 5 && offering && soul && !soul->isEmpty; ++i) {
+        if (d.fpc->heldObject() != doll) {
             GoAndUse(d, doll, &Frame::grab, "take the offering again", [&] { return d.fpc->heldObject() == doll; }, 1.0f);
             Go(d, well->transform()->position(), "to the well", 0.25f, 1.2f);
         }
+        // The held thing over the well's mouth, then let go: it drops onto the water.
+        d.Until("hold it over the well", [&](Frame& f) {
+            const Vector3 hand = d.fpc->GrabPoint ? d.fpc->GrabPoint->position() : d.Feet();
+            // Looking at the far rim: the hand reaches out further than when looking down.
+            d.LookToward(top + Flat(top - d.Feet()).normalized() * 0.8f, f.look, true);
+            const Vector3 off = Flat(top - hand);
+            if (off.magnitude() < 0.3f) return true;
+            // Step so the hand comes over the mouth.
+            const Vector3 fw = Flat(d.fpc->transform()->forward()).normalized();
+            const Vector3 right(fw.z, 0, -fw.x);
+            f.move = Vector2(Mathf::Clamp(Vector3::Dot(off, right) * 2.0f, -0.6f, 0.6f), Mathf::Clamp(Vector3::Dot(off, fw) * 2.0f, -0.6f, 0.6f));
+            if (std::getenv("AUTOPLAY_TRACE") && d.frame % 30 == 0)
+                Log::Info("trace: hand ({:.2f} {:.2f} {:.2f}) well ({:.2f} {:.2f})", hand.x, hand.y, hand.z, top.x, top.z);
+            return false;
+        }, 6.0f);
+        d.Press(&Frame::grab);
+        d.Hold(2.0f);
     }
-    d.WaitFor("the well's soul rises", [soul] { return !soul || soul->gameObject()->activeInHierarchy(); }, 10.0f);
+    d.WaitFor("the well's soul rises", [soul] { return !soul || soul->isEmpty; }, 10.0f);
     d.Hold(2.5f);
     if (soul) Photograph(g, soul.get());
 }
 
 }  // namespace
+
+// The outro's scene, the celebration in the gallery and the gate in the front yard back to the
+// title.
+void Ending(Game& g) {
+    Driver& d = g.d;
+    d.WaitFor("the outro", [] { return GameManager::Instance && GameManager::Instance->GetRemainSouls() <= 0; }, 20.0f);
+    g.Mark("all souls freed");
+    d.Hold(2.0f);
+    WaitInPlay(d, "the outro ends", 120.0f);
+    g.Mark("outro watched");
+    if (EndingMuse* muse = FindObjectOfType<EndingMuse>()) {
+        const Ref<EndingMuse> keep(muse);
+        GoAndUse(d, muse, &Frame::function, "greet the celebration", [keep] { return !keep || keep->stage > 0; }, 1.2f);
+        d.WaitFor("the dance", [keep] { return !keep || keep->stage >= 4; }, 60.0f);
+        d.Hold(3.0f);
+        g.Mark("epilogue");
+    }
+    GoToTitleDoor* gate = FindObjectOfType<GoToTitleDoor>();
+    if (!gate) d.Fail("the front gate", "not in the house");
+    leaving = true;
+    GoAndUse(d, gate, &Frame::function, "leave by the front gate", [] { return !playing; }, 1.2f);
+    g.Mark("back at the title");
+}
 
 // Plays `step` again after a faint or a way that would not open, a few times.
 void Retry(Game& g, const char* name, const std::function<void()>& step, int tries = 4) {
@@ -728,6 +771,9 @@ void PlayGame(Driver& d, GameResult& result, const Options& options) {
     }, 60.0f);
     d.fpc = PlayerEvent::instance->GetComponent<FirstPersonController>();
     playing = d.fpc;
+    leaving = false;
+    current = &result;
+    currentStart = Time::time;
     Game g{d, result, Time::time};
     g.Mark("game started");
     (void)options;
@@ -737,12 +783,24 @@ void PlayGame(Driver& d, GameResult& result, const Options& options) {
     Retry(g, "the wire boxes", [&] { WireBoxes(g); });
     Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
     Retry(g, "the well", [&] { FreeWellSoul(g); });
-    result.gameSeconds = Time::time - g.sceneStart;
-    d.Fail("the route", "goes no further yet");
+    Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
+    Ending(g);
+    current = nullptr;
 }
 
 void CheckPlayer(Driver& d) {
+    if (current && playing) {
+        if (GameManager* gm = GameManager::Instance.get()) {
+            current->chancesLeft = gm->RemainChance();
+            current->deaths = kStartingChances - gm->RemainChance();
+        }
+        current->gameSeconds = Time::time - currentStart;
+    }
     if (!d.fpc) return;
+    if (!playing && leaving) {
+        d.fpc = nullptr;
+        return;
+    }
     if (!playing) {
         d.fpc = nullptr;
         throw GameOver("the game ended before its plan: the player is gone");
