@@ -214,6 +214,11 @@ const Vector3 kBlockedDoorways[] = {
 };
 // Openings without a door, which the ways round may go through as well as the doors.
 const Vector3 kPassages[] = {{20.0f, 0, 22.0f}};
+// Doorways a player passes that the navigation mesh does not cross (too narrow for its agents):
+// the two sides of each.
+const std::pair<Vector3, Vector3> kLinks[] = {
+    {{10.5f, 0.1f, 12.9f}, {10.5f, 0.1f, 11.1f}},  // the music room's side door to the front yard
+};
 
 float DistanceToSegment(Vector3 p, Vector3 a, Vector3 b) {
     const Vector3 ab = Flat(b - a), ap = Flat(p - a);
@@ -277,6 +282,13 @@ std::vector<Vector3> PlanWay(Vector3 from, Vector3 to, bool roundTheGhost = true
     std::vector<std::vector<Vector3>> fromStart, toEnd;
     for (const Vector3& v : vias) fromStart.push_back(NavWay(from, v)), toEnd.push_back(NavWay(v, to));
     for (size_t i = 0; i < vias.size(); ++i) consider(fromStart[i], toEnd[i]);
+    for (const auto& [a, b] : kLinks)
+        for (const auto& [in, out] : {std::pair(a, b), std::pair(b, a)}) {
+            std::vector<Vector3> start = NavWay(from, in);
+            if (start.empty()) continue;
+            start.push_back(out);
+            consider(start, NavWay(out, to));
+        }
     if (best.empty())
         for (size_t i = 0; i < vias.size(); ++i)
             for (size_t j = 0; j < vias.size(); ++j) {
@@ -286,6 +298,13 @@ std::vector<Vector3> PlanWay(Vector3 from, Vector3 to, bool roundTheGhost = true
                 a.insert(a.end(), middle.begin() + 1, middle.end());
                 consider(a, toEnd[j]);
             }
+    if (std::getenv("AUTOPLAY_TRACE")) {
+        std::string v;
+        for (size_t i = 0; i < vias.size(); ++i)
+            v += fmt::format(" ({:.1f} {:.1f}{}{})", vias[i].x, vias[i].z, fromStart[i].empty() ? " nofrom" : Blocked(fromStart[i]) ? " bfrom" : "",
+                             toEnd[i].empty() ? " noto" : Blocked(toEnd[i]) ? " bto" : "");
+        Log::Info("trace: round: {} ghosts, best {} corners; vias{}", ghostsInTheWay.size(), best.size(), v);
+    }
     if (best.empty() && !ghostsInTheWay.empty()) {
         // No way round the ghost: round the furniture at least.
         ghostsInTheWay.clear();
@@ -739,6 +758,11 @@ void Ending(Game& g) {
         d.WaitFor("the dance", [keep] { return !keep || keep->stage >= 4; }, 60.0f);
         d.Hold(3.0f);
         g.Mark("epilogue");
+    }
+    if (std::getenv("AUTOPLAY_TRACE")) {
+        std::string way;
+        for (const Vector3& c : NavWay({10.5f, 0.1f, 14.0f}, {10.5f, 0.1f, 10.0f})) way += fmt::format(" ({:.1f} {:.1f} {:.1f})", c.x, c.y, c.z);
+        Log::Info("trace: side door way{}", way);
     }
     GoToTitleDoor* gate = FindObjectOfType<GoToTitleDoor>();
     if (!gate) d.Fail("the front gate", "not in the house");
