@@ -91,6 +91,32 @@ Vector3 DoorAimPoint(Door* door) {
     return door->GetPivotPosition() + Vector3(0, 1.0f, 0);
 }
 
+// The live objects of a kind, looked up again every second or so of frames rather than every
+// frame: the reflexes ask each frame, and the house changes slowly.
+template <typename T>
+const std::vector<T*>& Live() {
+    static std::vector<Ref<T>> refs;
+    static std::vector<T*> live;
+    static int64_t lookedUp = -1000;
+    if (Time::frameCount - lookedUp > 60 || std::any_of(refs.begin(), refs.end(), [](const Ref<T>& r) { return !r; })) {
+        lookedUp = Time::frameCount;
+        refs.clear();
+        for (T* t : FindObjectsOfType<T>()) refs.emplace_back(t);
+    }
+    live.clear();
+    for (const Ref<T>& r : refs)
+        if (r && r->isActiveAndEnabled()) live.push_back(r.get());
+    return live;
+}
+
+// The house's doors, gathered once per game (the house never adds any).
+std::vector<Ref<Door>> doors;
+const std::vector<Ref<Door>>& Doors() {
+    if (doors.empty() || !doors.front())
+        for (Door* door : FindObjectsOfType<Door>()) doors.emplace_back(door);
+    return doors;
+}
+
 // A closed door of the house on the way to `next`, within reach.
 Door* DoorAhead(Driver& d, Vector3 next) {
     const Vector3 feet = d.Feet();
@@ -100,8 +126,9 @@ Door* DoorAhead(Driver& d, Vector3 next) {
     const Vector3 dir = way / length;
     Door* best = nullptr;
     float nearest = 1e9f;
-    for (Door* door : FindObjectsOfType<Door>()) {
-        if (!door->IsClosed()) continue;
+    for (const Ref<Door>& ref : Doors()) {
+        Door* door = ref.get();
+        if (!door || !door->IsClosed()) continue;
         const Vector3 leaf = DoorAimPoint(door);
         if (std::fabs(leaf.y - feet.y - 1.0f) > kSameFloor) continue;
         const Vector3 to = Flat(leaf - feet);
@@ -316,7 +343,7 @@ std::vector<Vector3> PlanWay(Vector3 from, Vector3 to, bool roundTheGhost = true
 Ghost* NearestGhost(Vector3 at, float& distance) {
     Ghost* best = nullptr;
     distance = 1e9f;
-    for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+    for (Ghost* ghost : Live<Ghost>()) {
         const Vector3 g = ghost->transform()->position();
         if (std::fabs(g.y - at.y) > 0.9f) continue;
         const float dist = Vector3::Distance(g, at);
@@ -663,11 +690,13 @@ bool FreeWithMusicBox(Game& g, Soul* soul) {
     d.Press(&Frame::function);
     d.WaitFor("the box plays", [held] { return !held || held->isPlay; }, 3.0f);
     bool bound = false;
-    d.Until("the soul comes to the box", [&](Frame&) {
-        if (!keep || !held || held->destroy) return true;
+    // A bound soul walks to the box; one that is not may be out of the box's reach, or fleeing.
+    for (int i = 0; i < static_cast<int>(15.0f / replay_driver::kFrameTime); ++i) {
+        if (!keep || !held || held->destroy) break;
         bound = keep->musicbox.get() == held.get();
-        return bound && Flat(keep->GetPosition() - held->transform()->position()).magnitude() < 1.6f;
-    }, 15.0f);
+        if (bound && Flat(keep->GetPosition() - held->transform()->position()).magnitude() < 1.6f) break;
+        d.Step(Frame{});
+    }
     if (!keep) return true;
     if (!bound) return false;
     return Photograph(g, keep.get());
@@ -687,7 +716,14 @@ void FreeWanderingSouls(Game& g) {
         }
         if (!next) return;
         TopUpBattery(g, 40.0f);
-        FreeWithMusicBox(g, next);
+        try {
+            FreeWithMusicBox(g, next);
+        } catch (const GameOver&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            Log::Warning("autoplay: a soul again after: {}", e.what());
+            WaitInPlay(d, "back in play", 90.0f);
+        }
     }
     d.Fail("the souls", "some would not be freed");
 }
@@ -795,6 +831,7 @@ void PlayGame(Driver& d, GameResult& result, const Options& options) {
     }, 60.0f);
     d.fpc = PlayerEvent::instance->GetComponent<FirstPersonController>();
     playing = d.fpc;
+    doors.clear();
     leaving = false;
     current = &result;
     currentStart = Time::time;
@@ -851,10 +888,11 @@ void Reflexes(Driver& d, Frame& f) {
     // The ghost sees along a clear line from its eyes to the chest, on its floor, within its
     // range and cone: a held breath hides the player from that test.
     ghostDistance = 1e9f;
+    const std::vector<Ghost*> ghosts = Live<Ghost>();
     // The black ghost, out and in reach of the beam with nothing between: the light held on it
     // until it burns away (its calls bring the other ghost to the player).
     if (GhostBlack::activation && !GameFrozen() && !CameraUp())
-        for (GhostBlack* black : FindObjectsOfType<GhostBlack>()) {
+        for (GhostBlack* black : Live<GhostBlack>()) {
             if (black->state() != GhostBlack::State::Active) continue;
             const Vector3 body = (black->go_Body ? black->go_Body->transform()->position() : black->transform()->position()) +
                                  Vector3(0, 1.0f, 0);
@@ -866,7 +904,7 @@ void Reflexes(Driver& d, Frame& f) {
             f.flash = (d.frame % 30) == 0;
             break;
         }
-    for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+    for (Ghost* ghost : ghosts) {
         const Vector3 me = ghost->transform()->position(), them = pe->GetPosition();
         if (std::fabs(me.y - them.y) > 1.3f) continue;
         const float distance = Vector3::Distance(me, them);
