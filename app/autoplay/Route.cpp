@@ -20,6 +20,7 @@
 #include "ghosts/Soul.h"
 #include "ghosts/Well.h"
 #include "puzzles/EndingMuse.h"
+#include "scenes/DifficultyButton.h"
 #include "puzzles/LibraryEvent.h"
 #include "puzzles/Outro.h"
 #include "world/GoToTitleDoor.h"
@@ -963,6 +964,12 @@ void Reflexes(Driver& d, Frame& f) {
     }
 }
 
-void VisitSettings(Driver& d) { (void)d; }
+void VisitSettings(Driver& d) {
+    d.WaitFor("the title", [] { return FindObjectOfType<DifficultyButton>() != nullptr; }, 60.0f);
+    d.Hold(1.0f);
+    Click(d, "Settings", "open the settings");
+    for (const char* page : {"TabGraphics", "TabSound", "TabControls"}) Click(d, page, "open a settings page");
+    Click(d, "Settings", "close the settings");
+}
 
 }  // namespace autoplay
