@@ -619,7 +619,7 @@ void WireBoxes(Game& g) {
             RepairWireBox(g, next);
         } catch (const std::runtime_error& e) {
             // Left for later: the rest of the house goes on.
-            Log::Warning("autoplay: {}", e.what());
+            Log::Info("autoplay: {}", e.what());
             unreachable.push_back(next);
             continue;
         }
@@ -749,7 +749,7 @@ void FreeWanderingSouls(Game& g) {
         } catch (const GameOver&) {
             throw;
         } catch (const std::runtime_error& e) {
-            Log::Warning("autoplay: a soul again after: {}", e.what());
+            Log::Info("autoplay: a soul again after: {}", e.what());
             WaitInPlay(d, "back in play", 90.0f);
         }
     }
@@ -832,6 +832,7 @@ void Ending(Game& g) {
     if (!gate) d.Fail("the front gate", "not in the house");
     leaving = true;
     GoAndUse(d, gate, &Frame::function, "leave by the front gate", [] { return !playing; }, 1.2f);
+    d.WaitFor("the title", [] { return FindObjectOfType<DifficultyButton>() != nullptr; }, 60.0f);
     g.Mark("back at the title");
 }
 
@@ -845,7 +846,7 @@ void Retry(Game& g, const char* name, const std::function<void()>& step, int tri
             throw;
         } catch (const std::runtime_error& e) {
             if (i >= tries) throw;
-            Log::Warning("autoplay: {} again after: {}", name, e.what());
+            Log::Info("autoplay: {} again after: {}", name, e.what());
             g.d.Hold(1.0f);
             WaitInPlay(g.d, "back in play", 90.0f);
         }

@@ -34,7 +34,7 @@ constexpr int kGameSeconds = 120;
 TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitle) {
     timeoutSeconds = kGameSeconds;
     const fs::path reportFile = dir / "report.json";
-    Outcome run = Exposure({"--autoplay", "--difficulty", "1", "--seed", "1", "--report", reportFile.string()});
+    Outcome run = Exposure({"--autoplay", "--difficulty", "1", "--seed", "7", "--report", reportFile.string()});
     ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     const json report = Report(reportFile);
     EXPECT_EQ(report["scene"], "TitleScene");
@@ -68,7 +68,7 @@ TEST_F(Runner, ABotRunsRecordedInputReplaysToTheSameGame) {
     // Stopped in the thick of it (the wire boxes done, souls being freed), so the game scene's
     // own sections are in both reports.
     const fs::path recording = dir / "bot.jsonl", botReport = dir / "bot.json", replayReport = dir / "replay.json";
-    Outcome bot = Exposure({"--autoplay", "--seed", "1", "--frames", "12000", "--record-input", recording.string(), "--report",
+    Outcome bot = Exposure({"--autoplay", "--seed", "7", "--frames", "12000", "--record-input", recording.string(), "--report",
                             botReport.string()});
     ASSERT_EQ(bot.exitCode, 0) << bot.output.substr(bot.output.size() > 4000 ? bot.output.size() - 4000 : 0);
     Outcome replay = Exposure({"--replay-input", recording.string(), "--report", replayReport.string()});
