@@ -911,6 +911,13 @@ void Reflexes(Driver& d, Frame& f) {
             const Vector3 p = black->transform()->position();
             ghosts += fmt::format(" black ({:.1f} {:.1f} {:.1f}) state {} lit {}", p.x, p.y, p.z, static_cast<int>(black->state()), black->Lit());
         }
+        if (d.frame % 300 == 0)
+            for (Soul* soul : Live<Soul>()) {
+                const Vector3 at = soul->GetPosition();
+                Log::Info("trace soul {} ({:.1f} {:.1f} {:.1f}) state {} target ({:.1f} {:.1f} {:.1f}) remaining {:.4f}", soul->gameObject()->name(),
+                          at.x, at.y, at.z, static_cast<int>(soul->state()), soul->target.x, soul->target.y, soul->target.z,
+                          soul->nav ? soul->nav->remainingDistance() : -1.0f);
+            }
         const Vector3 p = d.Feet();
         Log::Info("trace {}: feet ({:.1f} {:.1f} {:.1f}) breath {}{}", d.frame, p.x, p.y, p.z, pe->GetHoldOnBreath(), ghosts);
     }
