@@ -598,6 +598,8 @@ void PutDown(Driver& d);
 // The pliers from the kitchen, then every box of the east wing; the last box's soul.
 void WireBoxes(Game& g) {
     Driver& d = g.d;
+    const std::vector<Obj_WireBox*> boxes = FindObjectsOfType<Obj_WireBox>();
+    if (std::all_of(boxes.begin(), boxes.end(), [](const Obj_WireBox* b) { return b->repaired; })) return;
     InteractionObjects* pliers = nullptr;
     for (InteractionObjects* o : FindObjectsOfType<InteractionObjects>())
         if (o->NAME == "Pliers") pliers = o;
@@ -989,8 +991,24 @@ void PlayGame(Driver& d, GameResult& result, const Options&) {
     Retry(g, "the library", [&] { LibraryTrial(g); });
     Retry(g, "the wire boxes", [&] { WireBoxes(g); });
     Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
-    Retry(g, "the well", [&] { FreeWellSoul(g); });
-    Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
+    // Until none is left: a soul that fled, a picture that missed, the well's soul bound but not
+    // yet freed.
+    auto left = [] { return GameManager::Instance ? GameManager::Instance->GetRemainSouls() : 0; };
+    for (int round = 0; round < 4 && left() > 0; ++round) {
+        if (round > 0) Retry(g, "the wire boxes", [&] { WireBoxes(g); });
+        Retry(g, "the well", [&] { FreeWellSoul(g); });
+        Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
+        for (Soul* s : FindObjectsOfType<Soul>())
+            if (s->isEmpty && !s->Ascending && left() > 0) {
+                const Ref<Soul> bound(s);
+                Retry(g, "a bound soul", [&] {
+                    if (bound && !bound->Ascending) {
+                        Go(d, bound->GetPosition(), "to a bound soul", 0.25f, 2.0f);
+                        Photograph(g, bound.get());
+                    }
+                });
+            }
+    }
     Ending(g);
     current = nullptr;
 }
