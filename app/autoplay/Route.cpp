@@ -645,6 +645,10 @@ void WireBoxes(Game& g) {
         if (box && !box->repaired) continue;
         g.Mark("a wire box repaired");
         d.Hold(1.5f);
+        // The last box's soul comes a moment after the panel lets the game go on again.
+        const std::vector<Obj_WireBox*> left = FindObjectsOfType<Obj_WireBox>();
+        const bool last = std::all_of(left.begin(), left.end(), [](const Obj_WireBox* b) { return b->repaired; });
+        for (int i = 0; last && i < 300 && soul && !soul->isEmpty; ++i) d.Hold(1.0f / 60.0f);
         if (soul && soul->isEmpty && !soul->Ascending) {
             // The third box lets its soul out where it stands, bound already.
             d.Press(&Frame::grab);  // the pliers down

@@ -24,6 +24,7 @@
 #include "player/FirstPersonController.h"
 #include "ghosts/Soul.h"
 #include "puzzles/LibraryEvent.h"
+#include "puzzles/Obj_WireBox.h"
 #include "puzzles/Outro.h"
 #include "player/PlayerEvent.h"
 #include "tests/support/TestWorld.h"
@@ -454,4 +455,22 @@ TEST(MansionHouse, TheGhostMeterSensesTheHuntingGhost) {
     for (Collider* c : Physics::OverlapSphere(ghost->transform()->position(), 2.0f, meter->layerMask))
         for (Transform* t = c->transform(); t; t = t->parent()) sensed = sensed || t == root;
     EXPECT_TRUE(sensed);
+}
+
+// The third repaired box lets its soul out at the box's spawn point: in the room, clear of walls
+// and furniture, where the camera can see it (one box's point stood inside a wall once, and no
+// picture could free that soul).
+TEST(MansionHouse, EveryWireBoxLetsItsSoulOutIntoTheRoom) {
+    Mansion m;
+    m.tw.Step(2);
+    const auto boxes = FindObjectsOfType<Obj_WireBox>(true);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (Obj_WireBox* box : boxes) {
+        SCOPED_TRACE(ObjectPath(box));
+        ASSERT_TRUE(box->tf_SoulSpawnPoint);
+        const Vector3 at = box->tf_SoulSpawnPoint->position();
+        EXPECT_FALSE(Physics::CheckSphere(at + Vector3(0, 0.8f, 0), 0.35f, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore));
+        NavMeshHit floor;
+        EXPECT_TRUE(NavMesh::SamplePosition(at, floor, 0.5f, NavMesh::AllAreas)) << "off the floor at " << at.x << ", " << at.z;
+    }
 }
