@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/GameConfig.h"
 #include "core/LocalLanguageSetting.h"
 #include "core/TextFormat.h"
 #include "engine/input/InputSystem.h"
@@ -51,10 +52,7 @@ std::string KeyName(std::string_view path) {
     return std::string(path);
 }
 
-// The first binding of `action` on the device (a composite's first part counts).
-std::string FirstPath(std::string_view action, bool gamepad) {
-    auto* input = World::Get().FindSubsystem<InputSystem>();
-    InputAction* a = input ? input->Action(action) : nullptr;
+std::string FirstPathOf(const InputAction* a, bool gamepad) {
     if (!a) return {};
     for (const InputBinding& b : a->bindings)
         for (const InputControl& c : b.controls) {
@@ -62,6 +60,24 @@ std::string FirstPath(std::string_view action, bool gamepad) {
             if (gamepad ? p.starts_with(kGamepad) : (p.starts_with(kKeyboard) || p.starts_with(kMouse))) return c.path;
         }
     return {};
+}
+
+// The first binding of `action` on the device (a composite's first part counts).
+std::string FirstPath(std::string_view action, bool gamepad) {
+    auto* input = World::Get().FindSubsystem<InputSystem>();
+    return FirstPathOf(input ? input->Action(action) : nullptr, gamepad);
+}
+
+// Whether the player moved `action`'s first key or mouse button away from the shipped one,
+// which is the one the keyboard wordings name.
+bool KeyRebound(std::string_view action) {
+    auto* input = World::Get().FindSubsystem<InputSystem>();
+    if (!input) return false;
+    const InputActionMap* shipped = nullptr;
+    for (const InputActionMap& m : input->shippedBindings().maps)
+        if (m.name == "Player") shipped = &m;
+    const std::string now = FirstPathOf(input->Action(action), false);
+    return shipped && !now.empty() && now != FirstPathOf(shipped->FindAction(action), false);
 }
 
 std::string Show(std::string_view path, bool colored) {
@@ -93,10 +109,13 @@ std::string NoBadge() { return OnGamepad() ? "[ × ]" : "[ X ]"; }
 
 std::string LocalText(std::string_view table, std::string_view key, std::string_view action) {
     Localization& loc = Localization::Get();
-    const std::string padKey = std::string(key) + "_Pad";
-    if (!OnGamepad() || !loc.GetTableEntry(table, padKey))
+    // On the keyboard the wording names the shipped key; once the player moved it, the "_Keys"
+    // wording names the key the action has now.
+    const std::string variant = std::string(key) + (OnGamepad() ? "_Pad" : "_Keys");
+    const bool useVariant = OnGamepad() || (GameConfig::IsPc() && !action.empty() && KeyRebound(action));
+    if (!useVariant || !loc.GetTableEntry(table, variant))
         return LocalLanguageSetting::Instance().GetLocalText(std::string(table), std::string(key));  // phones have their own wording
-    std::string text = loc.GetLocalizedString(table, padKey);
+    std::string text = loc.GetLocalizedString(table, variant);
     if (action.empty()) return text;
     return TextFormat::Fill(text, {Badge(action)});
 }

@@ -22,8 +22,9 @@ std::string BackBadge();
 std::string NoBadge();
 // Bumps whenever the device changes, so a text shown for long can refresh.
 unsigned Generation();
-// The entry `key` of `table`; on a gamepad its "<key>_Pad" entry where the table has one, with
-// "{0}" standing for the badge of `action` there.
+// The entry `key` of `table`; on a gamepad its "<key>_Pad" entry where the table has one, and
+// on the keyboard its "<key>_Keys" entry once the player rebound `action`'s key, with "{0}"
+// standing for the badge of `action` there.
 std::string LocalText(std::string_view table, std::string_view key, std::string_view action = {});
 
 }  // namespace DeviceHints
