@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/GameConfig.h"
 #include "core/LocalLanguageSetting.h"
 #include "core/TextFormat.h"
 #include "engine/input/InputSystem.h"
@@ -51,17 +52,50 @@ std::string KeyName(std::string_view path) {
     return std::string(path);
 }
 
-// The first binding of `action` on the device (a composite's first part counts).
-std::string FirstPath(std::string_view action, bool gamepad) {
-    auto* input = World::Get().FindSubsystem<InputSystem>();
-    InputAction* a = input ? input->Action(action) : nullptr;
+constexpr std::string_view kParts[] = {"Up", "Down", "Left", "Right"};
+
+bool OnDeviceOf(std::string_view p, bool gamepad) {
+    return gamepad ? p.starts_with(kGamepad) : (p.starts_with(kKeyboard) || p.starts_with(kMouse));
+}
+
+// "Move.Left" names a direction of the action's composite, a bare name its first control.
+std::string FirstPathOf(const InputAction* a, std::string_view spec, bool gamepad) {
     if (!a) return {};
-    for (const InputBinding& b : a->bindings)
-        for (const InputControl& c : b.controls) {
-            const std::string_view p = c.path;
-            if (gamepad ? p.starts_with(kGamepad) : (p.starts_with(kKeyboard) || p.starts_with(kMouse))) return c.path;
+    const size_t dot = spec.find('.');
+    int part = -1;
+    if (dot != std::string_view::npos)
+        for (int i = 0; i < 4; ++i)
+            if (spec.substr(dot + 1) == kParts[i]) part = i;
+    for (const InputBinding& b : a->bindings) {
+        if (part >= 0) {
+            const auto p = static_cast<size_t>(part);
+            if (b.composite && p < b.controls.size() && OnDeviceOf(b.controls[p].path, gamepad)) return b.controls[p].path;
+            continue;
         }
+        for (const InputControl& c : b.controls)
+            if (OnDeviceOf(c.path, gamepad)) return c.path;
+    }
     return {};
+}
+
+std::string_view ActionOf(std::string_view spec) { return spec.substr(0, spec.find('.')); }
+
+// The first binding of `spec` on the device (a composite's first part counts).
+std::string FirstPath(std::string_view spec, bool gamepad) {
+    auto* input = World::Get().FindSubsystem<InputSystem>();
+    return FirstPathOf(input ? input->Action(ActionOf(spec)) : nullptr, spec, gamepad);
+}
+
+// Whether the player moved `spec`'s control on the device away from the shipped one, which is
+// the one the fixed wordings name.
+bool Rebound(std::string_view spec, bool gamepad) {
+    auto* input = World::Get().FindSubsystem<InputSystem>();
+    if (!input || !GameConfig::IsPc()) return false;
+    const InputActionMap* shipped = nullptr;
+    for (const InputActionMap& m : input->shippedBindings().maps)
+        if (m.name == "Player") shipped = &m;
+    const std::string now = FirstPath(spec, gamepad);
+    return shipped && !now.empty() && now != FirstPathOf(shipped->FindAction(ActionOf(spec)), spec, gamepad);
 }
 
 std::string Show(std::string_view path, bool colored) {
@@ -93,12 +127,32 @@ std::string NoBadge() { return OnGamepad() ? "[ × ]" : "[ X ]"; }
 
 std::string LocalText(std::string_view table, std::string_view key, std::string_view action) {
     Localization& loc = Localization::Get();
-    const std::string padKey = std::string(key) + "_Pad";
-    if (!OnGamepad() || !loc.GetTableEntry(table, padKey))
+    // On the keyboard the wording names the shipped key; once the player moved it, the "_Keys"
+    // wording names the key the action has now.
+    const std::string variant = std::string(key) + (OnGamepad() ? "_Pad" : "_Keys");
+    const bool useVariant = OnGamepad() || (!action.empty() && Rebound(action, false));
+    if (!useVariant || !loc.GetTableEntry(table, variant))
         return LocalLanguageSetting::Instance().GetLocalText(std::string(table), std::string(key));  // phones have their own wording
-    std::string text = loc.GetLocalizedString(table, padKey);
+    std::string text = loc.GetLocalizedString(table, variant);
     if (action.empty()) return text;
     return TextFormat::Fill(text, {Badge(action)});
+}
+
+std::string BoundText(std::string_view table, std::string_view key, const std::vector<std::string>& actions) {
+    const bool pad = OnGamepad();
+    const std::string variant = std::string(key) + (pad ? "_PadKeys" : "_Keys");
+    bool moved = false;
+    for (const std::string& spec : actions) moved = moved || Rebound(spec, pad);
+    Localization& loc = Localization::Get();
+    if (!moved || !loc.GetTableEntry(table, variant)) return LocalText(table, key);
+    std::string text = loc.GetLocalizedString(table, variant);
+    // Marks "{0}", "{1}", ... in the order of `actions`; a badge holds no marks of its own.
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const std::string mark = "{" + std::to_string(i) + "}", badge = Badge(actions[i]);
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + badge.size()))
+            text.replace(at, mark.size(), badge);
+    }
+    return text;
 }
 
 }  // namespace DeviceHints
@@ -106,7 +160,7 @@ std::string LocalText(std::string_view table, std::string_view key, std::string_
 EXPOSURE_REGISTER(DeviceHintText)
 
 void DeviceHintText::Reflect(TypeBuilder<DeviceHintText>& t) {
-    t.Field("table", &DeviceHintText::table).Field("key", &DeviceHintText::key);
+    t.Field("table", &DeviceHintText::table).Field("key", &DeviceHintText::key).Field("actions", &DeviceHintText::actions);
 }
 
 void DeviceHintText::OnEnable() { Show(); }
@@ -118,5 +172,5 @@ void DeviceHintText::Update() {
 void DeviceHintText::Show() {
     _generation = DeviceHints::Generation();
     _locale = Localization::Get().selectedLocaleIndex();
-    if (Text* text = GetComponent<Text>()) text->SetText(DeviceHints::LocalText(table, key));
+    if (Text* text = GetComponent<Text>()) text->SetText(actions.empty() ? DeviceHints::LocalText(table, key) : DeviceHints::BoundText(table, key, actions));
 }

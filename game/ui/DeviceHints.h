@@ -4,6 +4,7 @@
 // gamepad. Names come from the action map, so they stay right when the bindings change.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
@@ -22,9 +23,15 @@ std::string BackBadge();
 std::string NoBadge();
 // Bumps whenever the device changes, so a text shown for long can refresh.
 unsigned Generation();
-// The entry `key` of `table`; on a gamepad its "<key>_Pad" entry where the table has one, with
-// "{0}" standing for the badge of `action` there.
+// The entry `key` of `table`; on a gamepad its "<key>_Pad" entry where the table has one, and
+// on the keyboard its "<key>_Keys" entry once the player rebound `action`'s key, with "{0}"
+// standing for the badge of `action` there.
 std::string LocalText(std::string_view table, std::string_view key, std::string_view action = {});
+// A panel's hint line that names several controls ("Move.Left" a composite's direction): the
+// entry as LocalText gives it while each still has its shipped control on the current device;
+// once the player moved one, its "<key>_Keys" (keyboard) or "<key>_PadKeys" (gamepad) entry,
+// "{0}", "{1}", ... standing for the badges of `actions` in order.
+std::string BoundText(std::string_view table, std::string_view key, const std::vector<std::string>& actions);
 
 }  // namespace DeviceHints
 
@@ -34,6 +41,7 @@ public:
     static void Reflect(exposure::TypeBuilder<DeviceHintText>& t);
     std::string table = "Tip";
     std::string key;
+    std::vector<std::string> actions;  // the controls the entry names (BoundText)
     void OnEnable() override;
     void Update() override;
 

@@ -262,6 +262,34 @@ TEST(DeviceHintTexts, KeyboardWordedTipsNameTheGamepadsButton) {
     }
 }
 
+// The keyboard wordings name the shipped keys; once the player moves one, the tip names the new one.
+TEST(DeviceHintTexts, KeyboardWordedTipsFollowARebind) {
+    InGame g;
+    g.hands.Key("W");
+    struct Case {
+        const char* key;
+        const char* action;
+        const char* path;
+        const char* rebound;
+        const char* shipped;
+    };
+    const Case cases[] = {{"Shift", "Shift", "Keyboard/Q", "Hold [ Q ] to run. Running is loud.", "Hold Shift to run. Running is loud."},
+                          {"TapIsTip", "LeftMouse", "Mouse/Middle", "Press [ Middle ] to continue.", "Click to continue."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::vector<BindingSlot> swapped;
+        std::string error;
+        ASSERT_TRUE(g.input.Rebind({c.action, 0, -1}, c.path, swapped, error)) << error;
+        EXPECT_EQ(DeviceHints::LocalText("Tip", c.key, c.action), c.rebound);
+        // The gamepad's wording is unchanged by a key's rebind.
+        g.hands.Pad(GamepadButton::ButtonNorth);
+        EXPECT_EQ(DeviceHints::LocalText("Tip", c.key, c.action).find(c.rebound), std::string::npos);
+        g.hands.Key("W");
+        g.input.ResetBindings();
+        EXPECT_EQ(DeviceHints::LocalText("Tip", c.key, c.action), c.shipped);
+    }
+}
+
 // A hint calls each gamepad control what the controls page calls it.
 TEST(DeviceHintTexts, GamepadNamesAreTheControlsPages) {
     InGame g;

@@ -331,6 +331,49 @@ TEST(SafeEntryPanel, TheDpadAndEnterWorkItAndTheHintFollowsTheDevice) {
     EXPECT_FALSE(PuzzleHouse::PasswordPanel()->activeSelf());
 }
 
+// Once the player moved a control a panel's hint names, it names the new one on that device.
+TEST(PanelHints, NameTheControlsThePlayerRebound) {
+    struct Case {
+        const char* panel;
+        std::vector<std::pair<BindingSlot, const char*>> rebinds;
+        const char* keyboard;
+        const char* gamepad;
+    };
+    const Case cases[] = {
+        {"safe",
+         {{{"Jump", 0, -1}, "Keyboard/J"}, {{"Jump", 1, -1}, "Gamepad/ButtonNorth"}},
+         "[ A ] / [ D ] choose a wheel   ·   [ W ] / [ S ] turn it   ·   [ J ] open   ·   [ E ] / [ ESC ] step back",
+         "[ D-pad ← → ] choose a wheel   ·   [ ↑ ↓ ] turn it   ·   [ <color=#f0c020>Y</color> ] open   ·   [ B ] step back"},
+        {"wire box",
+         {{{"Function", 0, -1}, "Keyboard/G"}, {{"LeftMouse", 1, -1}, "Gamepad/LeftTrigger"}},
+         "[ Click ] when the spark crosses the lit arc   ·   [ G ] / [ ESC ] let go",
+         "[ LT ] when the spark crosses the lit arc   ·   [ <color=#3d8ee0>X</color> ] / [ B ] let go"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        PuzzleHouse h;
+        for (const auto& [slot, path] : c.rebinds) {
+            std::vector<BindingSlot> swapped;
+            std::string error;
+            ASSERT_TRUE(h.input.Rebind(slot, path, swapped, error)) << error;
+        }
+        Text* hint = nullptr;
+        if (std::string(c.panel) == "safe") {
+            hint = KeyHint(Open(PuzzleHouse::Safe()));
+        } else {
+            ASSERT_TRUE(PuzzleHouse::Box("WireBoxNorthWest")->Func("Pliers"));
+            hint = PuzzleHouse::Panel()->Icon_Text->GetComponent<Text>();
+        }
+        ASSERT_TRUE(hint);
+        h.Press("W");
+        EXPECT_EQ(hint->text, c.keyboard);
+        h.input.SetGamepadButton(GamepadButton::DpadUp, true);
+        h.tw.Step();
+        h.input.SetGamepadButton(GamepadButton::DpadUp, false);
+        h.tw.Step();
+        EXPECT_EQ(hint->text, c.gamepad);
+    }
+}
+
 // A phone has its own wording of the hint line: the wheels are tapped there.
 TEST(SafeEntryPanel, OnAPhoneTheHintNamesTheTouchButtons) {
     TestWorld::Config phone;

@@ -304,8 +304,10 @@ TEST(PlayerBindings, ADamagedFileIsKeptAsideAndTheShippedBindingsPlay) {
     Service s;
     const std::string damaged = R"({"format": "exposure-bindings", "version": 1, "bindings": [ {"map": "Pla)";
     WriteAll(s.file(), damaged);
+    const int errorsBefore = s.tw.log().CountLevel(LogLevel::Error);
     InputSystem next(s.tw.world());
     EXPECT_TRUE(s.tw.log().Contains("kept the file as"));
+    EXPECT_EQ(s.tw.log().CountLevel(LogLevel::Error), errorsBefore + 1) << "a damaged file is an error, not a warning";
     EXPECT_TRUE(s.tw.log().Contains(s.file().string()));
     ASSERT_FALSE(next.bindingsQuarantined().empty());
     EXPECT_EQ(ReadAll(next.bindingsQuarantined()), damaged) << "nothing the player stored is lost";

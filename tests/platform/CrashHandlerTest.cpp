@@ -60,6 +60,8 @@ TEST(CrashHandlerFault, AFaultInTheProcessLeavesAReportAndAMarker) {
             ::alarm(30);  // a handler that hung would end here, never as the fault's signal
             if (!CrashHandler::Install(data)) ::_exit(3);
             CrashHandler::SetScene("FaultScene");
+            // A line naming the player's home, as a path in the data folder would.
+            if (const char* home = std::getenv("HOME")) Log::Info("the data folder is {}/.local/share/exposure", home);
             Log::Info("the line before the fault");
             c.fault();
             ::_exit(4);
@@ -82,6 +84,7 @@ TEST(CrashHandlerFault, AFaultInTheProcessLeavesAReportAndAMarker) {
         ASSERT_NE(last, std::string::npos) << report;
         EXPECT_NE(report.find("the line before the fault", last), std::string::npos) << report;
         if (const char* home = std::getenv("HOME"); home && std::string(home).size() > 1) {
+            EXPECT_NE(report.find("the data folder is ", last), std::string::npos) << report;
             EXPECT_EQ(report.find(std::string(home) + "/"), std::string::npos) << "no folder of the player's";
         }
 
