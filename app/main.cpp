@@ -5,6 +5,7 @@
 // load, no window, a screenshot, recording or report that cannot be written, a damaged input
 // recording), 2 a bad option (among them a file to replay that does not exist, or one to
 // write in a folder that does not).
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "autoplay/Autoplay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Options.h"
 #include "engine/core/RunReport.h"
@@ -76,6 +78,10 @@ OptionSpec FileOption(std::string name, std::string help, std::function<std::str
                                  "takes the recording's scene, seed, platform, frame times and length unless told",
                                  CheckFileToRead));
     Options::Register(FileOption("report", "write a JSON report of the run to FILE when it ends", Options::CheckFileToWrite));
+    Options::Register({"autoplay", "", "let the bot play the game from the title to the end, through the input", {}});
+    Options::Register(OptionSpec::Integer("difficulty", "N", "the bot's difficulty: 0 easy, 1 normal, 2 hard (default 1)", 0, 2));
+    Options::Register({"tutorial", "", "the bot plays the tutorial room and the intro first", {}});
+    Options::Register(OptionSpec::Integer("games", "N", "the bot plays N games, visiting the settings between them", 1, 100000));
     Options::Register({"help", "", "show this help", {}});
     return true;
 }();
@@ -145,7 +151,11 @@ int main(int argc, char** argv) {
         return Fail(2, "--screenshot needs a frame to write, and --" + std::string(frameLimit == 0 ? "frames" : "seconds") +
                            " 0 draws none");
     if (replay && replay->endFrame >= 0 && frameLimit < 0 && secondsLimit < 0) frameLimit = replay->endFrame;
-    if (wo.headless && frameLimit < 0 && secondsLimit < 0) frameLimit = kHeadlessFrames;
+    const bool autoplay = opts.Has("autoplay");
+    if (autoplay && replay) return Fail(2, "--autoplay plays by itself and cannot replay a recording");
+    for (const char* botOnly : {"difficulty", "tutorial", "games"})
+        if (!autoplay && opts.Has(botOnly)) return Fail(2, std::string("--") + botOnly + " is an option of --autoplay");
+    if (wo.headless && frameLimit < 0 && secondsLimit < 0 && !autoplay) frameLimit = kHeadlessFrames;
     if (auto logFile = opts.Get("log")) {
         if (!Log::OpenFile(*logFile, &error)) return Fail(2, "cannot open the log file '" + *logFile + "': " + error);
     }
@@ -200,7 +210,20 @@ int main(int argc, char** argv) {
     auto last = Clock::now();
     double elapsed = 0;
     long long frames = 0;
-    while (!world.quitRequested()) {
+    std::vector<autoplay::GameResult> results;  // the report's autoplay section reads them
+    if (autoplay) {
+        // The bot steps the world itself, at the fixed frame time in a window too, so a watched
+        // run plays the same frames as a headless one.
+        autoplay::Options bot;
+        bot.difficulty = static_cast<int>(opts.GetInteger("difficulty", 1));
+        bot.tutorial = opts.Has("tutorial");
+        bot.seed = world.options().seed;
+        bot.games = static_cast<int>(opts.GetInteger("games", 1));
+        frames = autoplay::Run(world, bot, results);
+        if (results.empty() || !std::all_of(results.begin(), results.end(), [](const auto& g) { return g.cleared; }))
+            world.Fail(1);
+    }
+    while (!world.quitRequested() && !autoplay) {
         if (frameLimit >= 0 && frames >= frameLimit) break;
         if (secondsLimit >= 0 && elapsed >= secondsLimit - 1e-9) break;
         float dt = world.options().frameTime;

@@ -116,7 +116,8 @@ void ReadValue(const json& v, InputRecording::Entry& e) {
 void ReadLine(const json& line, int lineNo, int64_t& lastFrame, InputRecording& out) {
     if (!line.is_object()) throw LineError{fmt::format("expected an object, not {}", Shown(line))};
     if (out.endFrame >= 0) throw LineError{"a line after the end of the recording"};
-    const bool isAction = line.contains("action"), isTime = line.contains("dt"), isEnd = line.contains("end");
+    const bool isAction = line.contains("action"), isTime = line.contains("dt"), isEnd = line.contains("end"),
+               isPointer = line.contains("pointer");
     // A recording of no frames at all ends at frame 0.
     const int64_t first = isEnd ? 0 : 1;
     int64_t frame = 0;
@@ -126,11 +127,11 @@ void ReadLine(const json& line, int lineNo, int64_t& lastFrame, InputRecording& 
     if (frame < lastFrame) throw LineError{fmt::format("frame {} comes after frame {}", frame, lastFrame)};
     lastFrame = frame;
 
-    if (isAction + isTime + isEnd != 1)
-        throw LineError{"a line holds exactly one of \"action\" (with \"value\"), \"dt\" or \"end\""};
+    if (isAction + isTime + isEnd + isPointer != 1)
+        throw LineError{"a line holds exactly one of \"action\" (with \"value\"), \"pointer\" (with \"at\"), \"dt\" or \"end\""};
     for (const auto& [key, value] : line.items()) {
         bool known = key == "frame" || (isAction && (key == "action" || key == "value" || key == "map" || key == "actions")) ||
-                     (isTime && key == "dt") || (isEnd && key == "end");
+                     (isTime && key == "dt") || (isEnd && key == "end") || (isPointer && (key == "pointer" || key == "at"));
         if (!known) throw LineError{fmt::format("unknown key \"{}\"", key)};
     }
     if (isEnd) {
@@ -144,6 +145,19 @@ void ReadLine(const json& line, int lineNo, int64_t& lastFrame, InputRecording& 
         if (!FloatNumber(line["dt"], dt) || !(dt >= kMinFrameTime))
             throw LineError{fmt::format("\"dt\" must be a number of at least 0.0001, not {}", Shown(line["dt"]))};
         out.frameTimes.push_back({frame, dt});
+        return;
+    }
+    if (isPointer) {
+        using Type = InputRecording::Pointer::Type;
+        InputRecording::Pointer p{frame, lineNo, Type::Move, {}};
+        const json& kind = line["pointer"];
+        if (kind == "down") p.type = Type::Down;
+        else if (kind == "up") p.type = Type::Up;
+        else if (kind != "move") throw LineError{fmt::format("\"pointer\" must be \"move\", \"down\" or \"up\", not {}", Shown(kind))};
+        const json& at = Required(line, "at", "the pointer's screen position");
+        if (!at.is_array() || at.size() != 2 || !FloatNumber(at[0], p.position.x) || !FloatNumber(at[1], p.position.y))
+            throw LineError{fmt::format("\"at\" must be a pair of numbers, not {}", Shown(at))};
+        out.pointers.push_back(p);
         return;
     }
     InputRecording::Entry e;
@@ -275,6 +289,12 @@ void InputRecorder::WriteAction(int64_t frame, std::string_view actions, std::st
 
 void InputRecorder::WriteFrameTime(int64_t frame, float seconds) {
     Put(fmt::format(R"({{"frame": {}, "dt": {}}})", frame, Number(seconds)));
+}
+
+void InputRecorder::WritePointer(int64_t frame, InputRecording::Pointer::Type type, Vector2 position) {
+    using Type = InputRecording::Pointer::Type;
+    const char* kind = type == Type::Down ? "down" : type == Type::Up ? "up" : "move";
+    Put(fmt::format(R"({{"frame": {}, "pointer": "{}", "at": [{}, {}]}})", frame, kind, Number(position.x), Number(position.y)));
 }
 
 void InputRecorder::Put(const std::string& line) {

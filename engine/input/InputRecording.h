@@ -8,6 +8,7 @@
 //   {"frame": 1, "action": "Jump", "value": true}
 //   {"frame": 2, "action": "Look", "value": [3, -2]}
 //   {"frame": 2, "dt": 0.017}
+//   {"frame": 3, "pointer": "down", "at": [640, 360]}
 //   {"frame": 600, "end": true}
 //
 // The first line says what the file is and how the run was set up (its scene, seed, platform
@@ -18,7 +19,9 @@
 // them ("actions": "Input/other", "map": "Menu"); the game's own Player map of Input/bindings
 // needs neither. A "dt" line gives the real frame time from that frame on, where it differs
 // from the frame before (a windowed run's frames vary; a headless run's never do), and the
-// last line gives the recording's last frame. Numbers are written so that they read back as
+// last line gives the recording's last frame. A "pointer" line is the mouse's pointer as the
+// menus see it ("move", "down" or "up" of the left button, at screen pixels from the top left):
+// the title and the settings are clicked, not driven by actions. Numbers are written so that they read back as
 // the very same float. Blank lines are allowed; any other key, kind or order is refused with
 // the file and line.
 #include <cstdint>
@@ -53,6 +56,14 @@ struct InputRecording {
         InputActionType kind = InputActionType::Button;  // the kind the value was written as
         Vector2 value;             // a Button's is (1, 0) or (0, 0), a Value's (x, 0)
     };
+    // The mouse pointer's happenings, which the menus read instead of actions.
+    struct Pointer {
+        enum class Type { Down, Move, Up };
+        int64_t frame = 0;
+        int line = 0;
+        Type type = Type::Move;
+        Vector2 position;  // screen pixels, origin top-left
+    };
     struct FrameTime {
         int64_t frame = 0;
         float seconds = 0;
@@ -61,6 +72,7 @@ struct InputRecording {
     std::string path;
     Header header;
     std::vector<Entry> entries;  // in file order
+    std::vector<Pointer> pointers;  // in file order
     std::vector<FrameTime> frameTimes;
     int64_t endFrame = -1;       // the last frame, when the file says (a run cut short does not)
 
@@ -86,6 +98,7 @@ public:
     void WriteAction(int64_t frame, std::string_view actions, std::string_view map, std::string_view action,
                      InputActionType type, InputValue value);
     void WriteFrameTime(int64_t frame, float seconds);
+    void WritePointer(int64_t frame, InputRecording::Pointer::Type type, Vector2 position);
     // Pushes the frame's lines to the file.
     void EndFrame();
     // Writes the last line and closes the file; false with the reason when any of it could

@@ -156,6 +156,7 @@ void InputSystem::BeginFrame() {
     if (_replay) {
         _queue.clear();
         ApplyReplay();
+        RecordPointers();
         return;
     }
     while (!_queue.empty()) {
@@ -168,6 +169,15 @@ void InputSystem::BeginFrame() {
             e.type == Event::Type::TouchUp)
             EvaluateButtons();
     }
+    RecordPointers();
+}
+
+// The mouse's pointer feeds the menus, which read no actions: a recording keeps it too.
+void InputSystem::RecordPointers() {
+    if (!_recorder) return;
+    for (const PointerInput& p : _pointerEvents)
+        if (p.pointerId == -1)
+            _recorder->WritePointer(Time::frameCount - _recordStart, static_cast<InputRecording::Pointer::Type>(p.type), p.position);
 }
 
 void InputSystem::OnInput() {
@@ -334,6 +344,7 @@ bool InputSystem::StartReplay(std::shared_ptr<const InputRecording> recording, s
     _replay = std::move(recording);
     _replaySteps = std::move(steps);
     _replayNext = 0;
+    _replayPointerNext = 0;
     _replayStart = Time::frameCount;
     return true;
 }
@@ -343,6 +354,13 @@ void InputSystem::ApplyReplay() {
     while (_replayNext < _replaySteps.size() && _replaySteps[_replayNext].frame <= frame) {
         const ReplayStep& step = _replaySteps[_replayNext++];
         Change(*step.resource, *step.map, *step.action, step.value);
+    }
+    using Type = InputRecording::Pointer::Type;
+    while (_replayPointerNext < _replay->pointers.size() && _replay->pointers[_replayPointerNext].frame <= frame) {
+        const InputRecording::Pointer& p = _replay->pointers[_replayPointerNext++];
+        _state.mousePosition = p.position;
+        if (p.type != Type::Move) _state.mouseButtons[0] = p.type == Type::Down;
+        _pointerEvents.push_back({static_cast<PointerInput::Type>(p.type), -1, p.position});
     }
 }
 

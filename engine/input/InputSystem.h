@@ -162,6 +162,7 @@ private:
     // not change is nothing, a change becomes a message and, when recording, a line.
     void Change(const std::string& resource, const InputActionMap& map, InputAction& a, Vector2 v);
     void ApplyReplay();
+    void RecordPointers();
     void EvaluateButtons();
     void EvaluateAll();
     void Dispatch();
@@ -199,6 +200,7 @@ private:
     std::shared_ptr<const InputRecording> _replay;
     std::vector<ReplayStep> _replaySteps;
     size_t _replayNext = 0;
+    size_t _replayPointerNext = 0;
     int64_t _replayStart = 0;
     InputActionAsset _shipped;
     bool _invertMouseY = false;

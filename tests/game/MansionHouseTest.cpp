@@ -9,11 +9,15 @@
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
+#include "intro/IntroFixtures.h"
+#include "player/FirstPersonController.h"
 #include "ghosts/Soul.h"
 #include "puzzles/Outro.h"
 #include "player/PlayerEvent.h"
 #include "tests/support/TestWorld.h"
+#include "world/Door.h"
 #include "world/Locking.h"
 
 using namespace exposure;
@@ -146,4 +150,83 @@ TEST(MansionHouse, TheTutorialRoomIsWhereAGameWithTheTutorialBegins) {
         EXPECT_EQ(inTutorialRoom, tutorial) << p.x << ", " << p.z;
         EXPECT_FALSE(m.tw.log().Contains("is not set"));
     }
+}
+
+// The intro's path runs through the mansion itself: the yard, the stuck main doors, the music
+// room's side door, the hall and the ground corridor to the cellar door. Each step's volume is
+// where the one before leads, and what only the intro needs is gone once the game begins.
+TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) {
+    Mansion m;
+    m.tw.Step(2);
+    std::vector<int> asked;
+    bool ended = false;
+    FlowEvents::Get().Action_IntroStep.Add([&asked](int step) { asked.push_back(step); });
+    FlowEvents::Get().Action_IntroEnd.Add([&ended] { ended = true; });
+    GameManager::Instance->GameStart(true);
+    m.tw.StepSeconds(1.0f);
+    ASSERT_TRUE(PlayerEvent::instance);
+    auto* mover = PlayerEvent::instance->GetComponent<FirstPersonController>();
+    ASSERT_TRUE(mover);
+    auto standIn = [&](const char* name) {
+        GameObject* o = GameObject::Find(name);
+        if (!o) ADD_FAILURE() << "no " << name;
+        else mover->SetPosition(o->transform()->position() + Vector3(0, 0.05f, 0));
+        m.tw.StepSeconds(0.3f);
+    };
+    auto last = [&] { return asked.empty() ? -1 : asked.back(); };
+
+    // Through the tutorial's goal door: the player stands in the yard and the intro begins.
+    standIn("IntroStart");
+    PlayerEvent::instance->isDead = false;
+    GameManager::Instance->SetIntroStep(0);
+    m.tw.StepSeconds(0.5f);
+    standIn("PorchTrigger");
+    EXPECT_EQ(last(), 1);
+    MainDoor* mainDoor = FindObjectOfType<MainDoor>();
+    ASSERT_TRUE(mainDoor);
+    mainDoor->Func("");
+    m.tw.StepSeconds(1.0f);
+    mainDoor->Func("");
+    m.tw.StepSeconds(1.0f);
+    EXPECT_EQ(last(), 2);
+    standIn("SideTrigger");
+    m.tw.StepSeconds(2.5f);
+    EXPECT_EQ(last(), 3);
+    Transform* side = GameObject::Find("SideDoor")->transform()->Find("Leaf");
+    ASSERT_TRUE(side);
+    EXPECT_GT(side->Find("Board")->position().z, 12.2f) << "the side door opens into the music room";
+    standIn("Step3Trigger");
+    EXPECT_EQ(last(), 4);
+    EXPECT_NEAR(side->localEulerAngles().y, 0.0f, 0.5f) << "and slams behind the player";
+    // The volumes of the music room, the hall and the corridor, each with its scene's length.
+    const struct {
+        const char* volume;
+        float seconds;
+        int step;
+    } walk[] = {{"Step4Trigger", 0, 5}, {"Step5Trigger", 1.5f, 6}, {"Step6Trigger", 13, 7}, {"Step7Trigger", 8, 8}, {"Step8Trigger", 3, 9}};
+    for (const auto& w : walk) {
+        standIn(w.volume);
+        m.tw.StepSeconds(w.seconds + 0.01f);
+        EXPECT_EQ(last(), w.step) << w.volume;
+    }
+    EXPECT_TRUE(GameObject::Find("Ground/GroundCorridor/Block")) << "the way back is blocked";
+    Step9* latch = FindObjectOfType<Step9>();
+    ASSERT_TRUE(latch) << "the cellar door's latch is live at step 9";
+    standIn("CellarLook");
+    latch->Func("");
+    m.tw.StepSeconds(12.0f);
+    EXPECT_TRUE(ended);
+    m.tw.StepSeconds(6.0f);
+    for (const char* gone : {"Block", "HeartBeat", "Apparition", "Ghoul2"})
+        EXPECT_FALSE(GameObject::Find(std::string("Ground/GroundCorridor/") + gone)) << gone;
+    EXPECT_FALSE(PlayerEvent::instance->isDead) << "the player wakes into the game";
+
+    // The side door is an ordinary door now, the way out to the grounds and the gate.
+    Door* leaf = side->gameObject()->GetComponent<Door>();
+    ASSERT_TRUE(leaf);
+    EXPECT_TRUE(leaf->IsClosed());
+    leaf->Func();
+    m.tw.StepSeconds(2.0f);
+    EXPECT_FALSE(leaf->IsClosed());
+    EXPECT_FALSE(m.tw.log().Contains("is not set"));
 }

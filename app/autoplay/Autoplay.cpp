@@ -1,0 +1,186 @@
+#include "autoplay/Autoplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include "autoplay/ActionDriver.h"
+#include "autoplay/Route.h"
+#include "engine/core/RunReport.h"
+#include "engine/core/Time.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "flow/FlowEvents.h"
+#include "flow/GameManager.h"
+#include "scenes/DifficultyButton.h"
+
+using namespace exposure;
+using replay_driver::Driver;
+using replay_driver::Frame;
+
+namespace autoplay {
+
+namespace {
+
+constexpr int kDifficulties = 3;
+// Frames a menu is given to settle after a click (its panel shown, its focus moved).
+constexpr float kMenuPause = 0.6f;  // s
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+GameObject* ButtonNamed(const char* name) {
+    for (Button* b : FindObjectsOfType<Button>())
+        if (b->gameObject()->name() == name && b->gameObject()->activeInHierarchy()) return b->gameObject();
+    return nullptr;
+}
+
+ReportValue GameRecord(const GameResult& g) {
+    auto steps = ReportValue::List();
+    for (const GameResult::Step& s : g.steps) steps.Add(ReportValue::Record().Set("step", s.name).Set("time", s.time));
+    auto game = ReportValue::Record()
+                    .Set("cleared", g.cleared)
+                    .Set("difficulty", g.difficulty)
+                    .Set("tutorial", g.tutorial)
+                    .Set("gameTime", g.gameSeconds)
+                    .Set("picturesTaken", g.pictures)
+                    .Set("deaths", g.deaths)
+                    .Set("chancesLeft", g.chancesLeft)
+                    .Set("soulsAscended", g.soulsAscended)
+                    .Set("steps", steps);
+    if (!g.cleared) game.Set("failure", g.failure);
+    return game;
+}
+
+}  // namespace
+
+void ChoiceOfGame(const Options& options, int index, int& difficulty, bool& tutorial) {
+    if (index == 0) {
+        difficulty = options.difficulty;
+        tutorial = options.tutorial;
+        return;
+    }
+    difficulty = static_cast<int>((static_cast<uint32_t>(options.difficulty) + options.seed + static_cast<uint32_t>(index)) % kDifficulties);
+    tutorial = ((options.seed + static_cast<uint32_t>(index)) % 2) == 1;
+}
+
+// Moves the pointer onto a button, lets it hover a moment as a hand would, and clicks.
+void Click(Driver& d, const char* name, const char* what) {
+    d.WaitFor(what, [name] { return ButtonNamed(name) != nullptr; }, 20.0f);
+    GameObject* go = ButtonNamed(name);
+    auto* rt = go->GetComponent<RectTransform>();
+    if (!rt) d.Fail(what, "the button has no rect");
+    Frame f;
+    f.point = true;
+    f.pointer = rt->ScreenRect().center();
+    d.Step(f);
+    d.Hold(0.2f);
+    f.click = true;
+    d.Step(f);
+    d.Hold(kMenuPause);
+}
+
+// At the title: the difficulty button until it shows the one asked, then Start and the
+// tutorial's choice.
+void ChooseAtTitle(Driver& d, int difficulty, bool tutorial) {
+    d.WaitFor("the title", [] { return FindObjectOfType<DifficultyButton>() != nullptr; }, 30.0f);
+    d.Hold(1.0f);
+    for (int i = 0; i < kDifficulties; ++i) {
+        DifficultyButton* b = FindObjectOfType<DifficultyButton>();
+        if (b && b->index == difficulty) break;
+        Click(d, "Difficulty", "pick the difficulty");
+    }
+    DifficultyButton* b = FindObjectOfType<DifficultyButton>();
+    if (!b || b->index != difficulty) d.Fail("pick the difficulty", "the button does not reach it");
+    Click(d, "Start", "open the start panel");
+    Click(d, tutorial ? "WithTutorial" : "WithoutTutorial", "start the game");
+}
+
+int64_t Run(World& world, const Options& options, std::vector<GameResult>& results) {
+    InputSystem& input = world.GetSubsystem<InputSystem>();
+    Driver d(world, input);
+    d.tool = "autoplay";
+    d.throwOnFail = true;
+    d.aimByLens = true;
+
+    // The simulation's cost per frame (headless, so no drawing is in it) and the clocks.
+    // Kept by the report's section, which is built after the run.
+    struct Clocks {
+        std::vector<double> stepMs;
+        double gameSeconds = 0;
+    };
+    auto clocks = std::make_shared<Clocks>();
+    auto& stepMs = clocks->stepMs;
+    auto& gameSeconds = clocks->gameSeconds;
+    stepMs.reserve(1 << 16);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point stepStart;
+    const auto runStart = Clock::now();
+    d.beforeStep = [&](Frame& f) {
+        Reflexes(d, f);
+        stepStart = Clock::now();
+    };
+    d.afterStep = [&] {
+        stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
+        gameSeconds += replay_driver::kFrameTime;
+        if (world.quitRequested()) throw std::runtime_error("the window was closed");
+        CheckPlayer(d);
+    };
+
+    RunReport::Add("autoplay", [&results, clocks, runStart] {
+        const std::vector<double>& stepMs = clocks->stepMs;
+        const double gameSeconds = clocks->gameSeconds;
+        const double wall = std::chrono::duration<double>(Clock::now() - runStart).count();
+        auto games = ReportValue::List();
+        for (const GameResult& g : results) games.Add(GameRecord(g));
+        const GameResult none;
+        const GameResult& last = results.empty() ? none : results.back();
+        const bool all = !results.empty() &&
+                         std::all_of(results.begin(), results.end(), [](const GameResult& g) { return g.cleared; });
+        // The last game's keys, with the whole run's clearing.
+        return GameRecord(last)
+            .Set("cleared", all)
+            .Set("games", static_cast<int>(results.size()))
+            .Set("perGame", games)
+            .Set("stepMsMedian", Percentile(stepMs, 0.5))
+            .Set("stepMsP99", Percentile(stepMs, 0.99))
+            .Set("speed", wall > 0 ? gameSeconds / wall : 0.0);
+    });
+
+    try {
+        d.Step(Frame{});
+        for (int game = 0; game < options.games; ++game) {
+            GameResult r;
+            ChoiceOfGame(options, game, r.difficulty, r.tutorial);
+            results.push_back(r);
+            GameResult& result = results.back();
+            const auto gameWallStart = Clock::now();
+            if (game > 0) VisitSettings(d);
+            ChooseAtTitle(d, result.difficulty, result.tutorial);
+            try {
+                PlayGame(d, result, options);
+                result.cleared = true;
+            } catch (const std::runtime_error& e) {
+                result.failure = e.what();
+                Log::Error("autoplay: {}", e.what());
+            }
+            result.wallSeconds = std::chrono::duration<float>(Clock::now() - gameWallStart).count();
+            if (result.cleared)
+                Log::Info("autoplay: game {} cleared in {:.1f} s (difficulty {}, deaths {})", game + 1, result.gameSeconds,
+                          result.difficulty, result.deaths);
+            else
+                break;
+        }
+    } catch (const std::runtime_error& e) {
+        if (!results.empty() && results.back().failure.empty()) results.back().failure = e.what();
+        Log::Error("autoplay: {}", e.what());
+    }
+    return d.frame;
+}
+
+}  // namespace autoplay

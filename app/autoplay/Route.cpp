@@ -1,0 +1,748 @@
+#include "autoplay/Route.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/core/Time.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "flow/FlowEvents.h"
+#include "flow/GameManager.h"
+#include "engine/physics/Physics.h"
+#include "ghosts/Ghost.h"
+#include "ghosts/MusicBox.h"
+#include "ghosts/MusicboxSpawn.h"
+#include "ghosts/Soul.h"
+#include "ghosts/Well.h"
+#include "puzzles/LibraryEvent.h"
+#include "puzzles/Obj_WireBox.h"
+#include "ui/Semi_StaticUI.h"
+#include "ui/UI.h"
+#include "ui/WireBox.h"
+#include "world/GetItemUse.h"
+#include "world/BatteryRecovery.h"
+#include "puzzles/LibraryPaper.h"
+#include "world/Door.h"
+#include "world/Totem.h"
+
+using namespace exposure;
+using replay_driver::Driver;
+using replay_driver::Frame;
+
+namespace autoplay {
+
+namespace {
+
+Ref<FirstPersonController> playing;  // the controller of the game being played
+
+constexpr float kDoorReach = 1.6f;      // m: a closed door this near on the way is opened
+constexpr float kStuckSeconds = 2.5f;   // s without headway before the bot backs off
+constexpr float kHeadway = 0.3f;        // m that count as headway
+constexpr int kPathTries = 5;
+constexpr float kSameFloor = 1.5f;      // m of height within which two things share a floor
+constexpr float kGhostTooNear = 1.8f;   // m: the bot steps back from the ghost
+constexpr float kGhostHide = 4.5f;      // m: the bot holds its breath and keeps still
+constexpr float kGhostAround = 5.0f;    // m: headway does not count while the ghost is this near
+
+// The nearest ghost's distance on the player's floor, as the reflexes saw it last frame.
+float ghostDistance = 1e9f;
+
+// The game's clock and what it has seen, for the result.
+struct Game {
+    Driver& d;
+    GameResult& result;
+    float sceneStart = 0;  // Time::time when the game scene came
+
+    void Mark(const char* step) {
+        result.steps.push_back({step, Time::time - sceneStart});
+        Log::Info("autoplay: {} at {:.1f} s", step, Time::time - sceneStart);
+    }
+};
+
+Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+
+// The height of the floor a thing at `y` stands on (ground, upper floor, attic).
+float FloorOf(float y) {
+    constexpr float kFloors[] = {0.0f, 3.2f, 6.0f};
+    float floor = kFloors[0];
+    for (float f : kFloors)
+        if (y >= f - 0.3f) floor = f;
+    return floor;
+}
+
+// Where to look to aim at a door: its leaf's middle (the hinge is at the floor).
+Vector3 DoorAimPoint(Door* door) {
+    if (door->collider_Default) return door->collider_Default->bounds().center;
+    return door->GetPivotPosition() + Vector3(0, 1.0f, 0);
+}
+
+// A closed door of the house on the way to `next`, within reach.
+Door* DoorAhead(Driver& d, Vector3 next) {
+    const Vector3 feet = d.Feet();
+    const Vector3 way = Flat(next - feet);
+    const float length = way.magnitude();
+    if (length < 0.05f) return nullptr;
+    const Vector3 dir = way / length;
+    Door* best = nullptr;
+    float nearest = 1e9f;
+    for (Door* door : FindObjectsOfType<Door>()) {
+        if (!door->IsClosed()) continue;
+        const Vector3 leaf = DoorAimPoint(door);
+        if (std::fabs(leaf.y - feet.y - 1.0f) > kSameFloor) continue;
+        const Vector3 to = Flat(leaf - feet);
+        const float along = Vector3::Dot(to, dir);
+        if (along < -0.2f || along > std::min(length + 0.5f, kDoorReach)) continue;
+        const float aside = (to - dir * along).magnitude();
+        if (aside > 0.9f) continue;
+        if (along < nearest) best = door, nearest = along;
+    }
+    return best;
+}
+
+// Opens `door` by its use key; false when it does not give (locked, or held by the game).
+bool OpenDoor(Driver& d, Door* door) {
+    const Ref<Door> keep(door);
+    d.Until("aim at a door", [&](Frame& f) {
+        if (!keep) return true;
+        d.LookToward(DoorAimPoint(door), f.look, d.aimByLens);
+        return d.fpc->aimedObject() == door;
+    }, 4.0f);
+    if (!keep) return true;
+    d.Press(&Frame::function);
+    // Step back out of the leaf's swing.
+    for (int i = 0; i < 30; ++i) {
+        Frame f;
+        f.move = Vector2(0, -0.6f);
+        d.Step(f);
+        if (!keep || !door->IsClosed()) break;
+    }
+    bool opened = false;
+    for (int i = 0; i < 90 && !opened; ++i) {
+        d.Step(Frame{});
+        opened = !keep || !door->IsClosed();
+    }
+    d.Hold(0.8f);
+    return opened;
+}
+
+// Set once the ways are known (below): gets away from a ghost that hunts the player.
+bool GetAway(Driver& d);
+bool fleeing = false;
+
+// Walks straight to `to` (a corner of a path), opening the doors on the way; false when it
+// makes no headway.
+bool WalkLeg(Driver& d, Vector3 to, float arrive, const Vector3* goal = nullptr, float within = 0) {
+    Vector3 last = d.Feet();
+    int64_t lastFrame = d.frame;
+    bool stuck = false;
+    d.Until("walk", [&](Frame& f) {
+        const Vector3 p = d.Feet();
+        const Vector3 way = Flat(to - p);
+        const float distance = way.magnitude();
+        if (distance < arrive) return true;
+        if (goal && Flat(*goal - p).magnitude() < within) return true;
+        if (!fleeing && GetAway(d)) {
+            last = d.Feet(), lastFrame = d.frame;
+            return false;
+        }
+        if (Door* door = DoorAhead(d, to)) {
+            if (!OpenDoor(d, door)) {
+                stuck = true;
+                return true;
+            }
+            last = d.Feet(), lastFrame = d.frame;
+            return false;
+        }
+        if ((Flat(p - last)).magnitude() > kHeadway || ghostDistance < kGhostAround) last = p, lastFrame = d.frame;
+        else if (static_cast<float>(d.frame - lastFrame) * replay_driver::kFrameTime > kStuckSeconds) {
+            stuck = true;
+            return true;
+        }
+        const Vector3 ahead = d.fpc->CameraRoot->position() + way.normalized() * 2.0f;
+        d.LookToward(Vector3(ahead.x, d.fpc->CameraRoot->position().y, ahead.z), f.look);
+        const float yaw = std::atan2(way.x, way.z) * Mathf::Rad2Deg;
+        const float off = replay_driver::WrapDegrees(yaw - d.fpc->GetRotationCameraView().y);
+        if (std::fabs(off) < 35.0f) {
+            const float s = std::sin(off * Mathf::Deg2Rad), c = std::cos(off * Mathf::Deg2Rad);
+            const float speed = Mathf::Clamp(distance / 0.6f, 0.3f, 1.0f);
+            f.move = Vector2(s * speed, c * speed);
+        }
+        return false;
+    }, 120.0f);
+    return !stuck;
+}
+
+// Backs off and sidesteps after getting stuck on something.
+void Unstick(Driver& d, int attempt) {
+    const float side = attempt % 2 == 0 ? 0.8f : -0.8f;
+    for (int i = 0; i < 25; ++i) {
+        Frame f;
+        f.move = Vector2(0, -0.8f);
+        d.Step(f);
+    }
+    for (int i = 0; i < 25; ++i) {
+        Frame f;
+        f.move = Vector2(side, 0);
+        d.Step(f);
+    }
+}
+
+// Doorways the navigation mesh leads through but the furniture blocks: ways through them are
+// replaced by ways round through other doorways.
+const Vector3 kBlockedDoorways[] = {
+    {3.5f, 0, 22.0f},   // the parlour's door to the corridor, behind its fireplace
+    {12.0f, 0, 30.0f},  // the library's door to the study, half behind the study's fireplace
+    {29.5f, 0, 30.0f},  // the pantry's door to the scullery, behind the pantry's shelf
+    {28.5f, 0, 35.0f},  // the scullery's door to the laundry, the laundry's table just inside
+};
+// Openings without a door, which the ways round may go through as well as the doors.
+const Vector3 kPassages[] = {{20.0f, 0, 22.0f}};
+
+float DistanceToSegment(Vector3 p, Vector3 a, Vector3 b) {
+    const Vector3 ab = Flat(b - a), ap = Flat(p - a);
+    const float t = Mathf::Clamp01(Vector3::Dot(ap, ab) / std::max(1e-6f, Vector3::Dot(ab, ab)));
+    return Flat(p - (a + ab * t)).magnitude();
+}
+
+bool Blocked(const std::vector<Vector3>& corners) {
+    for (const Vector3& doorway : kBlockedDoorways)
+        for (size_t i = 1; i < corners.size(); ++i)
+            if (std::fabs(corners[i].y - doorway.y) < 1.5f && DistanceToSegment(doorway, corners[i - 1], corners[i]) < 0.9f) return true;
+    return false;
+}
+
+float Length(const std::vector<Vector3>& corners) {
+    float total = 0;
+    for (size_t i = 1; i < corners.size(); ++i) total += (corners[i] - corners[i - 1]).magnitude();
+    return total;
+}
+
+// The navigation mesh's corners from `from` to `to` (empty when there is no way).
+std::vector<Vector3> NavWay(Vector3 from, Vector3 to) {
+    NavMeshPath path;
+    if (NavMesh::CalculatePath(from, to, NavMesh::AllAreas, path) || path.status() == NavMeshPathStatus::PathPartial)
+        return path.corners();
+    return {};
+}
+
+// A way from `from` to `to` through no blocked doorway: the mesh's own, else through one or two
+// doorways of the house, the shortest; the mesh's own when there is none.
+std::vector<Vector3> PlanWay(Vector3 from, Vector3 to) {
+    std::vector<Vector3> direct = NavWay(from, to);
+    if (direct.empty() || !Blocked(direct)) return direct;
+    std::vector<Vector3> vias(std::begin(kPassages), std::end(kPassages));
+    for (Door* door : FindObjectsOfType<Door>()) {
+        const Vector3 at = DoorAimPoint(door);
+        NavMeshHit hit;
+        if (NavMesh::SamplePosition(Vector3(at.x, FloorOf(at.y - 1.0f) + 0.1f, at.z), hit, 1.0f, NavMesh::AllAreas))
+            vias.push_back(hit.position);
+    }
+    std::vector<Vector3> best;
+    float bestLength = 1e9f;
+    auto consider = [&](std::vector<Vector3> a, const std::vector<Vector3>& b) {
+        if (a.empty() || b.empty() || Blocked(a) || Blocked(b)) return;
+        a.insert(a.end(), b.begin() + 1, b.end());
+        const float length = Length(a);
+        if (length < bestLength) bestLength = length, best = std::move(a);
+    };
+    std::vector<std::vector<Vector3>> fromStart, toEnd;
+    for (const Vector3& v : vias) fromStart.push_back(NavWay(from, v)), toEnd.push_back(NavWay(v, to));
+    for (size_t i = 0; i < vias.size(); ++i) consider(fromStart[i], toEnd[i]);
+    if (best.empty())
+        for (size_t i = 0; i < vias.size(); ++i)
+            for (size_t j = 0; j < vias.size(); ++j) {
+                if (i == j || fromStart[i].empty() || toEnd[j].empty()) continue;
+                std::vector<Vector3> a = fromStart[i], middle = NavWay(vias[i], vias[j]);
+                if (middle.empty() || Blocked(middle)) continue;
+                a.insert(a.end(), middle.begin() + 1, middle.end());
+                consider(a, toEnd[j]);
+            }
+    return best.empty() ? direct : best;
+}
+
+Ghost* NearestGhost(Vector3 at, float& distance) {
+    Ghost* best = nullptr;
+    distance = 1e9f;
+    for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+        const Vector3 g = ghost->transform()->position();
+        if (std::fabs(g.y - at.y) > 0.9f) continue;
+        const float dist = Vector3::Distance(g, at);
+        if (dist < distance) distance = dist, best = ghost;
+    }
+    return best;
+}
+
+bool GetAway(Driver& d) {
+    float distance = 0;
+    Ghost* ghost = NearestGhost(d.Feet(), distance);
+    if (!ghost || distance > 6.0f) return false;
+    const Ghost::Pursuit p = ghost->pursuit();
+    if (p != Ghost::Pursuit::Player && p != Ghost::Pursuit::LocalSound) return false;
+    // Somewhere by a doorway on this floor, far from the ghost, by a way that does not pass it.
+    const Vector3 feet = d.Feet(), g = ghost->transform()->position();
+    std::vector<Vector3> best;
+    float bestScore = -1e9f;
+    for (Door* door : FindObjectsOfType<Door>()) {
+        const Vector3 at = DoorAimPoint(door);
+        if (std::fabs(FloorOf(at.y - 1.0f) - FloorOf(feet.y)) > 0.5f) continue;
+        NavMeshHit hit;
+        if (!NavMesh::SamplePosition(Vector3(at.x, FloorOf(feet.y) + 0.1f, at.z), hit, 1.0f, NavMesh::AllAreas)) continue;
+        std::vector<Vector3> way = NavWay(feet, hit.position);
+        if (way.size() < 2 || Blocked(way) || Length(way) > 20.0f) continue;
+        bool passes = false;
+        for (size_t i = 1; i < way.size() && !passes; ++i) passes = DistanceToSegment(g, way[i - 1], way[i]) < 2.0f;
+        if (passes) continue;
+        const float score = Flat(hit.position - g).magnitude() - 0.3f * Length(way);
+        if (score > bestScore) bestScore = score, best = std::move(way);
+    }
+    if (best.empty()) return false;
+    fleeing = true;
+    for (size_t i = 1; i < best.size(); ++i) {
+        WalkLeg(d, best[i], 0.35f);
+        NearestGhost(d.Feet(), distance);
+        if (distance > 9.0f) break;
+    }
+    fleeing = false;
+    return true;
+}
+
+// Walks to `to` by the planned way; with `within`, done as soon as the player is that near
+// `to` (a thing on a table, say).
+void Go(Driver& d, Vector3 to, const char* what, float arrive = 0.25f, float within = 0) {
+    for (int attempt = 0; attempt < kPathTries; ++attempt) {
+        NavMeshHit start, goal;
+        Vector3 from = d.Feet();
+        if (NavMesh::SamplePosition(from, start, 2.0f, NavMesh::AllAreas)) from = start.position;
+        // Things on walls and tables are walked to on their own floor.
+        Vector3 target(to.x, FloorOf(to.y) + 0.1f, to.z);
+        if (NavMesh::SamplePosition(target, goal, 2.0f, NavMesh::AllAreas)) target = goal.position;
+        std::vector<Vector3> corners = PlanWay(from, target);
+        if (corners.empty()) corners = {to};
+        corners.back() = Vector3(to.x, corners.back().y, to.z);
+        if (std::getenv("AUTOPLAY_TRACE")) {
+            std::string way;
+            for (const Vector3& c : corners) way += fmt::format(" ({:.1f} {:.1f} {:.1f})", c.x, c.y, c.z);
+            Log::Info("trace: {}: way{}", what, way);
+        }
+        bool ok = true;
+        const Vector3* near = within > 0 ? &to : nullptr;
+        for (size_t i = 1; i < corners.size() && ok; ++i)
+            ok = WalkLeg(d, corners[i], i + 1 == corners.size() ? arrive : 0.35f, near, within);
+        if (corners.size() == 1) ok = WalkLeg(d, corners[0], arrive, near, within);
+        const float left = Flat(d.Feet() - to).magnitude();
+        if (ok && (left < arrive + 0.2f || (within > 0 && left < within + 0.6f))) return;
+        Unstick(d, attempt);
+    }
+    d.Fail(what, "the way there is blocked");
+}
+
+// Aims at `object`, presses `button` and waits for `done`.
+void Operate(Driver& d, InteractionObjects* object, bool Frame::*button, const char* what, const std::function<bool()>& done,
+         float timeout = 10.0f) {
+    if (!object) d.Fail(what, "the object is not in the scene");
+    d.AimAt(object, what);
+    d.Press(button);
+    d.WaitFor(what, done, timeout);
+}
+
+// Walks to a point `standOff` m from `object` on the side of the player and uses it.
+void GoAndUse(Driver& d, InteractionObjects* object, bool Frame::*button, const char* what, const std::function<bool()>& done,
+              float standOff = 1.0f) {
+    if (!object) d.Fail(what, "the object is not in the scene");
+    Go(d, object->GetPivotPosition(), what, 0.25f, standOff);
+    Operate(d, object, button, what, done);
+}
+
+void WaitInPlay(Driver& d, const char* what, float timeout = 60.0f) {
+    d.WaitFor(what, [] {
+        GameManager* gm = GameManager::Instance.get();
+        PlayerEvent* pe = PlayerEvent::instance.get();
+        return gm && pe && gm->GameStarted && !gm->DontMove && !gm->FrozenGame && !pe->isDead;
+    }, timeout);
+}
+
+// The library's note, the matches and every totem shown, nearest first.
+void LibraryTrial(Game& g) {
+    Driver& d = g.d;
+    LibraryEvent* trial = FindObjectOfType<LibraryEvent>();
+    LibraryPaper* note = FindObjectOfType<LibraryPaper>();
+    InteractionObjects* matches = replay_driver::Named<InteractionObjects>("Matches");
+    if (!trial || !note || !matches) d.Fail("the library", "an object of the trial is missing");
+    GoAndUse(d, note, &Frame::function, "read the library's note", [note] { return note->GRAB; }, 0.9f);
+    d.Hold(1.5f);
+    d.Press(&Frame::function);
+    d.WaitFor("the trial starts", [trial] { return trial->isActivation; });
+    g.Mark("library trial started");
+    d.Hold(1.5f);
+    GoAndUse(d, matches, &Frame::grab, "take the matches", [&] { return d.fpc->heldObject() == matches; }, 0.9f);
+    for (;;) {
+        Totem* next = nullptr;
+        float nearest = 1e9f;
+        for (Totem* t : FindObjectsOfType<Totem>()) {
+            if (t->gameObject()->layer() != DataSet::Instance().Layers.Object) continue;  // lit, or not shown
+            const float distance = Flat(t->transform()->position() - d.Feet()).magnitude();
+            if (distance < nearest) nearest = distance, next = t;
+        }
+        if (!next || trial->clear) break;
+        const int lit = trial->ActivatedTotem;
+        GoAndUse(d, next, &Frame::function, "light a totem", [trial, lit] { return trial->ActivatedTotem > lit || trial->clear; }, 0.95f);
+        d.Hold(0.3f);
+    }
+    d.WaitFor("the trial is cleared", [] { return LibraryEvent::Activation; }, 20.0f);
+    g.Mark("library trial cleared");
+    WaitInPlay(d, "the shelf's scene ends");
+}
+
+bool GameFrozen() {
+    GameManager* gm = GameManager::Instance.get();
+    return gm && gm->FrozenGame;
+}
+
+// The equipment lying in the hall (the camera and the flashlight), the detectors in the music
+// room and the parlour.
+void TakeEquipment(Game& g, bool detectors) {
+    Driver& d = g.d;
+    auto pickups = [] {
+        std::vector<GetItemUse*> all = FindObjectsOfType<GetItemUse>();
+        return all;
+    };
+    for (;;) {
+        GetItemUse* next = nullptr;
+        float nearest = 1e9f;
+        for (GetItemUse* p : pickups()) {
+            if (!detectors && (p->mMeter || p->mCrystal)) continue;
+            const float distance = Flat(p->GetPivotPosition() - d.Feet()).magnitude();
+            if (distance < nearest) nearest = distance, next = p;
+        }
+        if (!next) break;
+        const Ref<GetItemUse> item(next);
+        GoAndUse(d, next, &Frame::function, "take the equipment", [item] { return !item || !item->gameObject()->activeInHierarchy(); }, 1.0f);
+        d.Hold(0.3f);
+    }
+    g.Mark("equipment taken");
+}
+
+bool CameraUp() {
+    PlayerEvent* pe = PlayerEvent::instance.get();
+    return pe && pe->cameraEquipState;
+}
+
+void RaiseCamera(Driver& d, bool up) {
+    if (CameraUp() == up) return;
+    d.Press(&Frame::cameraView);
+    d.WaitFor(up ? "raise the camera" : "lower the camera", [up] { return CameraUp() == up; }, 5.0f);
+    d.Hold(0.2f);
+}
+
+// Takes the picture that frees `soul`: the camera up, the soul in the middle of the view.
+bool Photograph(Game& g, Soul* soul) {
+    Driver& d = g.d;
+    const Ref<Soul> keep(soul);
+    RaiseCamera(d, true);
+    bool freed = false;
+    for (int tries = 0; tries < 4 && !freed; ++tries) {
+        d.Until("aim at the soul", [&](Frame& f) {
+            if (!keep) return true;
+            return d.LookToward(keep->GetPosition() + Vector3(0, 0.9f, 0), f.look, true);
+        }, 8.0f);
+        if (!keep) break;
+        const float battery = PlayerEvent::instance ? PlayerEvent::instance->camBattery : 0;
+        d.Press(&Frame::grab);
+        d.Hold(0.3f);
+        if (PlayerEvent::instance && PlayerEvent::instance->camBattery < battery) ++g.result.pictures;
+        freed = !keep || keep->Ascending;
+        if (!freed) d.Hold(1.0f);
+    }
+    RaiseCamera(d, false);
+    if (freed) {
+        ++g.result.soulsAscended;
+        g.Mark("a soul ascends");
+    }
+    return freed;
+}
+
+WireBox* WirePanel() {
+    CustomUI::Semi_StaticUI* semi = CustomUI::UI::semiStaticUI.get();
+    return semi && semi->go_WireBox ? semi->go_WireBox->GetComponent<WireBox>() : nullptr;
+}
+
+// Where a press would land on the next frame, as a share of the hit window (0 one end, 1 the
+// other): the player watches the dot run toward the arc.
+float NextPress(const WireBox* p) {
+    const float next = std::fmod(p->_dotAngle + replay_driver::kFrameTime * p->_applyDotSpeed + 90.0f, 360.0f);
+    const float width = 360.0f * p->_randomRange;
+    return (next - (p->_randomAngle - width)) / width;
+}
+
+void RepairWireBox(Game& g, Obj_WireBox* box) {
+    Driver& d = g.d;
+    GoAndUse(d, box, &Frame::function, "open a wire box", [] { return GameFrozen(); }, 1.2f);
+    d.Hold(0.5f);
+    WireBox* panel = WirePanel();
+    if (!panel) d.Fail("a wire box", "no panel");
+    d.Until("repair the wire box", [&](Frame& f) {
+        if (!GameFrozen() || !panel->gameObject()->activeSelf()) return true;
+        const float at = NextPress(panel);
+        f.grab = at > 0.35f && at < 0.65f;
+        return false;
+    }, 60.0f);
+    d.Hold(1.5f);
+}
+
+// The pliers from the kitchen, then every box of the east wing; the last box's soul.
+void WireBoxes(Game& g) {
+    Driver& d = g.d;
+    InteractionObjects* pliers = nullptr;
+    for (InteractionObjects* o : FindObjectsOfType<InteractionObjects>())
+        if (o->NAME == "Pliers") pliers = o;
+    if (!pliers) d.Fail("the pliers", "not in the house");
+    GoAndUse(d, pliers, &Frame::grab, "take the pliers", [&] { return d.fpc->heldObject() == pliers; }, 1.0f);
+    g.Mark("pliers taken");
+    std::vector<Obj_WireBox*> unreachable;
+    for (;;) {
+        Obj_WireBox* next = nullptr;
+        float nearest = 1e9f;
+        for (Obj_WireBox* box : FindObjectsOfType<Obj_WireBox>()) {
+            if (box->repaired || std::find(unreachable.begin(), unreachable.end(), box) != unreachable.end()) continue;
+            const float distance = Flat(box->GetPivotPosition() - d.Feet()).magnitude();
+            if (distance < nearest) nearest = distance, next = box;
+        }
+        if (!next) break;
+        const Ref<Soul> soul = next->soul;
+        try {
+            RepairWireBox(g, next);
+        } catch (const std::runtime_error& e) {
+            // Left for later: the rest of the house goes on.
+            Log::Warning("autoplay: {}", e.what());
+            unreachable.push_back(next);
+            continue;
+        }
+        if (!next->repaired) continue;
+        g.Mark("a wire box repaired");
+        d.Hold(1.5f);
+        if (soul && soul->isEmpty && !soul->Ascending) {
+            // The third box lets its soul out where it stands, bound already.
+            d.Press(&Frame::grab);  // the pliers down
+            d.Hold(0.5f);
+            Photograph(g, soul.get());
+        }
+    }
+}
+
+float Battery() { return PlayerEvent::instance ? PlayerEvent::instance->camBattery : 0.0f; }
+
+// The nearest battery shown in the house, taken when the camera runs low.
+void TopUpBattery(Game& g, float below) {
+    Driver& d = g.d;
+    while (Battery() < below) {
+        BatteryRecovery* next = nullptr;
+        float nearest = 1e9f;
+        for (BatteryRecovery* b : FindObjectsOfType<BatteryRecovery>()) {
+            const Vector3 at = b->GetPivotPosition();
+            const float distance = Flat(at - d.Feet()).magnitude() + std::fabs(at.y - d.Feet().y) * 4.0f;
+            if (distance < nearest) nearest = distance, next = b;
+        }
+        if (!next) return;
+        const Ref<BatteryRecovery> keep(next);
+        const float before = Battery();
+        GoAndUse(d, next, &Frame::function, "take a battery", [keep, before] { return !keep || !keep->gameObject()->activeInHierarchy() || Battery() > before; }, 1.0f);
+        g.Mark("battery taken");
+        d.Hold(0.3f);
+    }
+}
+
+// Lets go of what the hand holds.
+void PutDown(Driver& d) {
+    if (!d.fpc->heldObject()) return;
+    d.Press(&Frame::grab);
+    d.WaitFor("put it down", [&] { return d.fpc->heldObject() == nullptr; }, 3.0f);
+    d.Hold(0.3f);
+}
+
+bool Wandering(Soul* s) {
+    return s && s->gameObject()->activeInHierarchy() && !s->Ascending && !s->DontMove && s->nav;
+}
+
+// A music box from the back hall's spawner, in the hand.
+MusicBox* FetchMusicBox(Game& g) {
+    Driver& d = g.d;
+    PutDown(d);
+    MusicboxSpawn* spawner = FindObjectOfType<MusicboxSpawn>();
+    if (!spawner || !spawner->spawnPoint) d.Fail("the music boxes", "no spawner in the house");
+    Go(d, spawner->spawnPoint->position(), "to the music boxes", 0.25f, 1.3f);
+    MusicBox* box = nullptr;
+    d.WaitFor("a music box", [&] {
+        for (MusicBox* b : FindObjectsOfType<MusicBox>())
+            if (!b->isPlay && !b->destroy && Flat(b->transform()->position() - spawner->spawnPoint->position()).magnitude() < 0.5f) box = b;
+        return box != nullptr;
+    }, 10.0f);
+    Operate(d, box, &Frame::grab, "take a music box", [&] { return d.fpc->heldObject() == box; });
+    return box;
+}
+
+// Carries a music box to `soul`, sets it playing beside it and photographs the soul it binds.
+bool FreeWithMusicBox(Game& g, Soul* soul) {
+    Driver& d = g.d;
+    const Ref<Soul> keep(soul);
+    MusicBox* box = FetchMusicBox(g);
+    const Ref<MusicBox> held(box);
+    // The soul wanders: walk at where it is now, again and again, until it is near.
+    for (int i = 0; i < 8 && keep; ++i) {
+        const Vector3 at = keep->GetPosition();
+        if (Flat(at - d.Feet()).magnitude() < 3.0f && std::fabs(FloorOf(at.y) - FloorOf(d.Feet().y)) < 0.5f) break;
+        Go(d, at, "to a soul", 0.25f, 2.5f);
+    }
+    if (!keep || !held) return false;
+    // Used in the hand, the box starts playing and is let go.
+    d.Press(&Frame::function);
+    d.WaitFor("the box plays", [held] { return !held || held->isPlay; }, 3.0f);
+    bool bound = false;
+    d.Until("the soul comes to the box", [&](Frame&) {
+        if (!keep || !held || held->destroy) return true;
+        bound = keep->musicbox.get() == held.get();
+        return bound && Flat(keep->GetPosition() - held->transform()->position()).magnitude() < 1.6f;
+    }, 15.0f);
+    if (!keep) return true;
+    if (!bound) return false;
+    return Photograph(g, keep.get());
+}
+
+// Every soul that wanders, nearest the music boxes first.
+void FreeWanderingSouls(Game& g) {
+    Driver& d = g.d;
+    for (int attempts = 0; attempts < 24; ++attempts) {
+        Soul* next = nullptr;
+        float nearest = 1e9f;
+        for (Soul* s : FindObjectsOfType<Soul>()) {
+            if (!Wandering(s)) continue;
+            const Vector3 at = s->GetPosition();
+            const float distance = Flat(at - d.Feet()).magnitude() + std::fabs(at.y - d.Feet().y) * 6.0f;
+            if (distance < nearest) nearest = distance, next = s;
+        }
+        if (!next) return;
+        TopUpBattery(g, 40.0f);
+        FreeWithMusicBox(g, next);
+    }
+    d.Fail("the souls", "some would not be freed");
+}
+
+// The doll thrown into the back garden's well raises its soul.
+void FreeWellSoul(Game& g) {
+    Driver& d = g.d;
+    Well* well = FindObjectOfType<Well>();
+    if (!well || !well->_Soul) return;
+    const Ref<Soul> soul = well->_Soul;
+    PutDown(d);
+    InteractionObjects* doll = nullptr;
+    float nearest = 1e9f;
+    for (InteractionObjects* o : FindObjectsOfType<InteractionObjects>()) {
+        if (o->NAME != well->TargetObjectName) continue;
+        const Vector3 at = o->GetPivotPosition();
+        const float distance = Flat(at - well->transform()->position()).magnitude() + std::fabs(at.y) * 6.0f;
+        if (distance < nearest) nearest = distance, doll = o;
+    }
+    if (!doll) d.Fail("the well", "no offering in the house");
+    GoAndUse(d, doll, &Frame::grab, "take the offering", [&] { return d.fpc->heldObject() == doll; }, 1.0f);
+    g.Mark("offering taken");
+    Go(d, well->transform()->position(), "to the well", 0.25f, 1.6f);
+    const Ref<InteractionObjects> offering(doll);
+    for (int i = 0; i < 4 && offering && !well->OntheDish && soul && soul->state() != SoulState::MusicBox; ++i) {
+        d.LookAt(well->transform()->position() + Vector3(0, 1.0f, 0), "aim at the well");
+        if (d.fpc->heldObject() != doll) break;
+        d.Press(&Frame::grab);
+        d.Hold(1.5f);
+        if (offering && d.fpc->heldObject() != doll && offering->gameObject()->activeInHierarchy()) {
+            // It fell beside the well: pick it up again.
+            GoAndUse(d, doll, &Frame::grab, "take the offering again", [&] { return d.fpc->heldObject() == doll; }, 1.0f);
+            Go(d, well->transform()->position(), "to the well", 0.25f, 1.2f);
+        }
+    }
+    d.WaitFor("the well's soul rises", [soul] { return !soul || soul->gameObject()->activeInHierarchy(); }, 10.0f);
+    d.Hold(2.5f);
+    if (soul) Photograph(g, soul.get());
+}
+
+}  // namespace
+
+void PlayGame(Driver& d, GameResult& result, const Options& options) {
+    d.WaitFor("the game scene", [] {
+        GameManager* gm = GameManager::Instance.get();
+        return gm && gm->GameStarted && PlayerEvent::instance && PlayerEvent::instance->GetComponent<FirstPersonController>();
+    }, 60.0f);
+    d.fpc = PlayerEvent::instance->GetComponent<FirstPersonController>();
+    playing = d.fpc;
+    Game g{d, result, Time::time};
+    g.Mark("game started");
+    (void)options;
+    WaitInPlay(d, "in play");
+    TakeEquipment(g, false);
+    LibraryTrial(g);
+    WireBoxes(g);
+    FreeWanderingSouls(g);
+    FreeWellSoul(g);
+    result.gameSeconds = Time::time - g.sceneStart;
+    d.Fail("the route", "goes no further yet");
+}
+
+void CheckPlayer(Driver& d) {
+    if (!d.fpc) return;
+    if (!playing) {
+        d.fpc = nullptr;
+        throw std::runtime_error("the game ended before its plan: the player is gone");
+    }
+}
+
+void Reflexes(Driver& d, Frame& f) {
+    PlayerEvent* pe = PlayerEvent::instance.get();
+    if (!d.fpc || !pe || pe->isDead) return;
+    static const bool trace = std::getenv("AUTOPLAY_TRACE") != nullptr;
+    if (trace && d.frame % 60 == 0) {
+        std::string ghosts;
+        for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+            const Vector3 p = ghost->transform()->position();
+            ghosts += fmt::format(" ghost ({:.1f} {:.1f} {:.1f}) pursuit {}", p.x, p.y, p.z, static_cast<int>(ghost->pursuit()));
+        }
+        const Vector3 p = d.Feet();
+        Log::Info("trace {}: feet ({:.1f} {:.1f} {:.1f}) breath {}{}", d.frame, p.x, p.y, p.z, pe->GetHoldOnBreath(), ghosts);
+    }
+    // The ghost sees along a clear line from its eyes to the chest, on its floor, within its
+    // range and cone: a held breath hides the player from that test.
+    ghostDistance = 1e9f;
+    for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+        const Vector3 me = ghost->transform()->position(), them = pe->GetPosition();
+        if (std::fabs(me.y - them.y) > 0.9f) continue;
+        const float distance = Vector3::Distance(me, them);
+        ghostDistance = std::min(ghostDistance, distance);
+        const Ghost::Pursuit p = ghost->pursuit();
+        const bool after = p == Ghost::Pursuit::Player || p == Ghost::Pursuit::LocalSound;
+        if (distance < kGhostHide && !GameFrozen()) {
+            // Near: no breath, no noise; still unless it is on top of the player (a held breath
+            // walks silently, standing makes the faintest noise).
+            f.breath = true;
+            if (after && distance > kGhostTooNear && pe->CanHoldOnBreath) f.move = Vector2(0, 0);
+        }
+        if (distance < kGhostTooNear && !GameFrozen()) {
+            // Out of its way, backwards from it in the player's own frame.
+            const Vector3 away = Flat(them - me).normalized();
+            const Vector3 fw = Flat(d.fpc->transform()->forward()).normalized();
+            const Vector3 right(fw.z, 0, -fw.x);
+            f.move = Vector2(Vector3::Dot(away, right), Vector3::Dot(away, fw)) * 0.6f;
+        }
+        if (distance > ghost->chaseRange + 2.0f) continue;
+        const bool hunting = ghost->pursuit() == Ghost::Pursuit::Player;
+        const Vector3 toPlayer = Flat(them - me).normalized();
+        const bool facing = Vector3::Dot(Flat(ghost->transform()->forward()).normalized(), toPlayer) > 0.2f;
+        if (!hunting && !facing && distance > 3.0f) continue;
+        if (Physics::Linecast(me + Vector3(0, ghost->eyeHeight, 0), them + Vector3(0, 1.0f, 0), ghost->sightBlockers,
+                              QueryTriggerInteraction::Ignore))
+            continue;
+        f.breath = true;
+    }
+}
+
+void VisitSettings(Driver& d) { (void)d; }
+
+}  // namespace autoplay
