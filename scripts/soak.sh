@@ -16,6 +16,7 @@
 #   SOAK_DIR=DIR          where the logs and the summary go (default build/asan/soak/<stamp>)
 #   SOAK_SEED=N           seed of the first run (default 1); later runs count up from it
 #   SOAK_MAX_GAMES=N      games per process at most (default 1000)
+#   SOAK_STOP=1           stop at the first run that fails
 #   SOAK_JOBS=N           build jobs (default 2)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -65,7 +66,7 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
       line = $0; sub(/^L [0-9-]+ [0-9:.]+ \[error\] /, "", line)
       # Lines the game logs at error level while nothing is wrong.
       if (index(line, "!! 시작 - 그래픽 설정을 진행합니다.") != 1 && index(line, "EventManager : 현재 영혼 수를 반환합니다. ") != 1 &&
-          index(line, "플레이어 사망") != 1)
+          index(line, "플레이어 사망") != 1 && index(line, "제거 Soul ") != 1)
         finding(sprintf("run %d error line: %s", run, line))
     }
     next
@@ -159,13 +160,18 @@ run_games() {  # run_games GAMES SEED
   if [[ $cleared -gt 0 ]]; then per_game=$(((took + cleared - 1) / cleared)); fi
 }
 
-# The first run measures a game; the next ones fill the time left.
+# The first run measures a game; the next ones fill the time left. A run that fails is noted
+# and the soak goes on with the next seeds (SOAK_STOP=1 stops at the first), so one fault does
+# not hide the next.
 run_games 2 "$seed"
-while [[ $failed -eq 0 ]]; do
+while [[ $failed -eq 0 || "${SOAK_STOP:-0}" == 0 ]]; do
   left=$((deadline - $(date +%s)))
-  [[ $per_game -gt 0 ]] || break
-  games=$((left * 19 / 20 / per_game))
-  [[ $games -ge 2 ]] || break
+  [[ $left -gt 0 ]] || break
+  games=2
+  if [[ $per_game -gt 0 ]]; then
+    games=$((left * 19 / 20 / per_game))
+    [[ $games -ge 1 ]] || break
+  fi
   [[ $games -le $max_games ]] || games=$max_games
   seed=$((seed + 1000))
   run_games "$games" "$seed"

@@ -512,6 +512,7 @@ void WireBoxes(Game& g) {
         }
         if (!next) break;
         const Ref<Soul> soul = next->soul;
+        const Ref<Obj_WireBox> held = next;  // a repaired box removes itself
         try {
             RepairWireBox(g, next);
         } catch (const std::runtime_error& e) {
@@ -520,7 +521,7 @@ void WireBoxes(Game& g) {
             unreachable.push_back(next);
             continue;
         }
-        if (!next->repaired) continue;
+        if (held && !held->repaired) continue;
         g.Mark("a wire box repaired");
         d.Hold(1.5f);
         if (soul && soul->isEmpty && !soul->Ascending) {
