@@ -122,4 +122,24 @@ TEST(LiveCounts, TheLineNamesEveryCountInOrder) {
               R"("materials": 0, "audioSources": 0, "audioVoices": 0, "audioBuffers": 0, "uiElements": -1})");
 }
 
+TEST(LiveCounts, ARunThatAsksForAReportGetsTheCountsAtItsEnd) {
+    for (bool requested : {false, true}) {
+        RunReport::Clear();
+        RunReport::SetRequested(requested);
+        {
+            TestWorld tw;
+            tw.LoadSceneText(kScene, "Counted");
+            tw.Step(2);
+            const ReportValue report = RunReport::Build("Counted", 2);
+            const ReportValue* resources = report.Find("resources");
+            ASSERT_EQ(resources != nullptr, requested);
+            if (resources) {
+                EXPECT_EQ(resources->ToJson(), LiveCounts::Now().ToReport().ToJson());
+            }
+        }
+        RunReport::SetRequested(false);
+        RunReport::Clear();
+    }
+}
+
 }  // namespace
