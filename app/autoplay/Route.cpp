@@ -13,11 +13,15 @@
 #include "flow/GameManager.h"
 #include "engine/physics/Physics.h"
 #include "ghosts/Ghost.h"
+#include "ghosts/GhostBlack.h"
 #include "ghosts/MusicBox.h"
 #include "ghosts/MusicboxSpawn.h"
 #include "ghosts/Soul.h"
 #include "ghosts/Well.h"
+#include "puzzles/EndingMuse.h"
 #include "puzzles/LibraryEvent.h"
+#include "puzzles/Outro.h"
+#include "world/GoToTitleDoor.h"
 #include "puzzles/Obj_WireBox.h"
 #include "ui/Semi_StaticUI.h"
 #include "ui/UI.h"
@@ -37,6 +41,14 @@ namespace autoplay {
 namespace {
 
 Ref<FirstPersonController> playing;  // the controller of the game being played
+bool leaving = false;                // the front gate has been used: the title is next
+GameResult* current = nullptr;       // the game being played, kept up to date every frame
+float currentStart = 0;
+
+// The game scene is gone: no step of its plan can be tried again.
+struct GameOver : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 constexpr float kDoorReach = 1.6f;      // m: a closed door this near on the way is opened
 constexpr float kStuckSeconds = 2.5f;   // s without headway before the bot backs off
@@ -79,6 +91,32 @@ Vector3 DoorAimPoint(Door* door) {
     return door->GetPivotPosition() + Vector3(0, 1.0f, 0);
 }
 
+// The live objects of a kind, looked up again every second or so of frames rather than every
+// frame: the reflexes ask each frame, and the house changes slowly.
+template <typename T>
+const std::vector<T*>& Live() {
+    static std::vector<Ref<T>> refs;
+    static std::vector<T*> live;
+    static int64_t lookedUp = -1000;
+    if (Time::frameCount - lookedUp > 60 || std::any_of(refs.begin(), refs.end(), [](const Ref<T>& r) { return !r; })) {
+        lookedUp = Time::frameCount;
+        refs.clear();
+        for (T* t : FindObjectsOfType<T>()) refs.emplace_back(t);
+    }
+    live.clear();
+    for (const Ref<T>& r : refs)
+        if (r && r->isActiveAndEnabled()) live.push_back(r.get());
+    return live;
+}
+
+// The house's doors, gathered once per game (the house never adds any).
+std::vector<Ref<Door>> doors;
+const std::vector<Ref<Door>>& Doors() {
+    if (doors.empty() || !doors.front())
+        for (Door* door : FindObjectsOfType<Door>()) doors.emplace_back(door);
+    return doors;
+}
+
 // A closed door of the house on the way to `next`, within reach.
 Door* DoorAhead(Driver& d, Vector3 next) {
     const Vector3 feet = d.Feet();
@@ -88,8 +126,9 @@ Door* DoorAhead(Driver& d, Vector3 next) {
     const Vector3 dir = way / length;
     Door* best = nullptr;
     float nearest = 1e9f;
-    for (Door* door : FindObjectsOfType<Door>()) {
-        if (!door->IsClosed()) continue;
+    for (const Ref<Door>& ref : Doors()) {
+        Door* door = ref.get();
+        if (!door || !door->IsClosed()) continue;
         const Vector3 leaf = DoorAimPoint(door);
         if (std::fabs(leaf.y - feet.y - 1.0f) > kSameFloor) continue;
         const Vector3 to = Flat(leaf - feet);
@@ -197,9 +236,16 @@ const Vector3 kBlockedDoorways[] = {
     {12.0f, 0, 30.0f},  // the library's door to the study, half behind the study's fireplace
     {29.5f, 0, 30.0f},  // the pantry's door to the scullery, behind the pantry's shelf
     {28.5f, 0, 35.0f},  // the scullery's door to the laundry, the laundry's table just inside
+    {16.0f, 0, 38.5f},  // the back hall's opening to the conservatory, behind the hall's wardrobe
+    {20.0f, 0, 12.0f},  // the hall's main doors, stuck for good since the intro
 };
 // Openings without a door, which the ways round may go through as well as the doors.
 const Vector3 kPassages[] = {{20.0f, 0, 22.0f}};
+// Doorways a player passes that the navigation mesh does not cross (too narrow for its agents):
+// the two sides of each.
+const std::pair<Vector3, Vector3> kLinks[] = {
+    {{10.5f, 0.1f, 12.9f}, {10.5f, 0.1f, 11.1f}},  // the music room's side door to the front yard
+};
 
 float DistanceToSegment(Vector3 p, Vector3 a, Vector3 b) {
     const Vector3 ab = Flat(b - a), ap = Flat(p - a);
@@ -207,10 +253,16 @@ float DistanceToSegment(Vector3 p, Vector3 a, Vector3 b) {
     return Flat(p - (a + ab * t)).magnitude();
 }
 
+// The ghost where the way is planned: ways that pass it are taken only when there is no other.
+std::vector<Vector3> ghostsInTheWay;
+
 bool Blocked(const std::vector<Vector3>& corners) {
-    for (const Vector3& doorway : kBlockedDoorways)
-        for (size_t i = 1; i < corners.size(); ++i)
+    for (size_t i = 1; i < corners.size(); ++i) {
+        for (const Vector3& doorway : kBlockedDoorways)
             if (std::fabs(corners[i].y - doorway.y) < 1.5f && DistanceToSegment(doorway, corners[i - 1], corners[i]) < 0.9f) return true;
+        for (const Vector3& ghost : ghostsInTheWay)
+            if (std::fabs(corners[i].y - ghost.y) < 2.0f && DistanceToSegment(ghost, corners[i - 1], corners[i]) < 3.0f) return true;
+    }
     return false;
 }
 
@@ -230,7 +282,13 @@ std::vector<Vector3> NavWay(Vector3 from, Vector3 to) {
 
 // A way from `from` to `to` through no blocked doorway: the mesh's own, else through one or two
 // doorways of the house, the shortest; the mesh's own when there is none.
-std::vector<Vector3> PlanWay(Vector3 from, Vector3 to) {
+std::vector<Vector3> PlanWay(Vector3 from, Vector3 to, bool roundTheGhost = true) {
+    ghostsInTheWay.clear();
+    for (Ghost* ghost : roundTheGhost ? FindObjectsOfType<Ghost>() : std::vector<Ghost*>{}) {
+        const Vector3 at = ghost->transform()->position();
+        // Not when the goal itself is beside it: there is no way round that.
+        if (Flat(at - to).magnitude() > 4.0f && Flat(at - from).magnitude() > 2.0f) ghostsInTheWay.push_back(at);
+    }
     std::vector<Vector3> direct = NavWay(from, to);
     if (direct.empty() || !Blocked(direct)) return direct;
     std::vector<Vector3> vias(std::begin(kPassages), std::end(kPassages));
@@ -251,6 +309,13 @@ std::vector<Vector3> PlanWay(Vector3 from, Vector3 to) {
     std::vector<std::vector<Vector3>> fromStart, toEnd;
     for (const Vector3& v : vias) fromStart.push_back(NavWay(from, v)), toEnd.push_back(NavWay(v, to));
     for (size_t i = 0; i < vias.size(); ++i) consider(fromStart[i], toEnd[i]);
+    for (const auto& [a, b] : kLinks)
+        for (const auto& [in, out] : {std::pair(a, b), std::pair(b, a)}) {
+            std::vector<Vector3> start = NavWay(from, in);
+            if (start.empty()) continue;
+            start.push_back(out);
+            consider(start, NavWay(out, to));
+        }
     if (best.empty())
         for (size_t i = 0; i < vias.size(); ++i)
             for (size_t j = 0; j < vias.size(); ++j) {
@@ -260,13 +325,25 @@ std::vector<Vector3> PlanWay(Vector3 from, Vector3 to) {
                 a.insert(a.end(), middle.begin() + 1, middle.end());
                 consider(a, toEnd[j]);
             }
+    if (std::getenv("AUTOPLAY_TRACE")) {
+        std::string v;
+        for (size_t i = 0; i < vias.size(); ++i)
+            v += fmt::format(" ({:.1f} {:.1f}{}{})", vias[i].x, vias[i].z, fromStart[i].empty() ? " nofrom" : Blocked(fromStart[i]) ? " bfrom" : "",
+                             toEnd[i].empty() ? " noto" : Blocked(toEnd[i]) ? " bto" : "");
+        Log::Info("trace: round: {} ghosts, best {} corners; vias{}", ghostsInTheWay.size(), best.size(), v);
+    }
+    if (best.empty() && !ghostsInTheWay.empty()) {
+        // No way round the ghost: round the furniture at least.
+        ghostsInTheWay.clear();
+        return Blocked(direct) ? PlanWay(from, to, false) : direct;
+    }
     return best.empty() ? direct : best;
 }
 
 Ghost* NearestGhost(Vector3 at, float& distance) {
     Ghost* best = nullptr;
     distance = 1e9f;
-    for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+    for (Ghost* ghost : Live<Ghost>()) {
         const Vector3 g = ghost->transform()->position();
         if (std::fabs(g.y - at.y) > 0.9f) continue;
         const float dist = Vector3::Distance(g, at);
@@ -281,6 +358,10 @@ bool GetAway(Driver& d) {
     if (!ghost || distance > 6.0f) return false;
     const Ghost::Pursuit p = ghost->pursuit();
     if (p != Ghost::Pursuit::Player && p != Ghost::Pursuit::LocalSound) return false;
+    // Behind a wall it is no threat yet.
+    const Vector3 eye = ghost->transform()->position() + Vector3(0, ghost->eyeHeight, 0);
+    if (distance > 3.0f && Physics::Linecast(eye, d.Feet() + Vector3(0, 1.0f, 0), ghost->sightBlockers, QueryTriggerInteraction::Ignore))
+        return false;
     // Somewhere by a doorway on this floor, far from the ghost, by a way that does not pass it.
     const Vector3 feet = d.Feet(), g = ghost->transform()->position();
     std::vector<Vector3> best;
@@ -370,7 +451,9 @@ void LibraryTrial(Game& g) {
     LibraryEvent* trial = FindObjectOfType<LibraryEvent>();
     LibraryPaper* note = FindObjectOfType<LibraryPaper>();
     InteractionObjects* matches = replay_driver::Named<InteractionObjects>("Matches");
+    if (LibraryEvent::Activation) return;
     if (!trial || !note || !matches) d.Fail("the library", "an object of the trial is missing");
+    if (trial->isActivation) d.WaitFor("the last attempt ends", [trial] { return !trial->isActivation; }, 120.0f);
     GoAndUse(d, note, &Frame::function, "read the library's note", [note] { return note->GRAB; }, 0.9f);
     d.Hold(1.5f);
     d.Press(&Frame::function);
@@ -492,6 +575,8 @@ void RepairWireBox(Game& g, Obj_WireBox* box) {
     d.Hold(1.5f);
 }
 
+void PutDown(Driver& d);
+
 // The pliers from the kitchen, then every box of the east wing; the last box's soul.
 void WireBoxes(Game& g) {
     Driver& d = g.d;
@@ -499,8 +584,12 @@ void WireBoxes(Game& g) {
     for (InteractionObjects* o : FindObjectsOfType<InteractionObjects>())
         if (o->NAME == "Pliers") pliers = o;
     if (!pliers) d.Fail("the pliers", "not in the house");
-    GoAndUse(d, pliers, &Frame::grab, "take the pliers", [&] { return d.fpc->heldObject() == pliers; }, 1.0f);
-    g.Mark("pliers taken");
+    auto takePliers = [&] {
+        if (d.fpc->heldObject() == pliers) return;
+        PutDown(d);
+        GoAndUse(d, pliers, &Frame::grab, "take the pliers", [&] { return d.fpc->heldObject() == pliers; }, 1.0f);
+        g.Mark("pliers taken");
+    };
     std::vector<Obj_WireBox*> unreachable;
     for (;;) {
         Obj_WireBox* next = nullptr;
@@ -514,6 +603,7 @@ void WireBoxes(Game& g) {
         const Ref<Soul> soul = next->soul;
         const Ref<Obj_WireBox> held = next;  // a repaired box removes itself
         try {
+            takePliers();
             RepairWireBox(g, next);
         } catch (const std::runtime_error& e) {
             // Left for later: the rest of the house goes on.
@@ -596,16 +686,18 @@ bool FreeWithMusicBox(Game& g, Soul* soul) {
         if (Flat(at - d.Feet()).magnitude() < 3.0f && std::fabs(FloorOf(at.y) - FloorOf(d.Feet().y)) < 0.5f) break;
         Go(d, at, "to a soul", 0.25f, 2.5f);
     }
-    if (!keep || !held) return false;
+    if (!keep || !held || d.fpc->heldObject() != held.get()) return false;  // dropped in a faint
     // Used in the hand, the box starts playing and is let go.
     d.Press(&Frame::function);
     d.WaitFor("the box plays", [held] { return !held || held->isPlay; }, 3.0f);
     bool bound = false;
-    d.Until("the soul comes to the box", [&](Frame&) {
-        if (!keep || !held || held->destroy) return true;
+    // A bound soul walks to the box; one that is not may be out of the box's reach, or fleeing.
+    for (int i = 0; i < static_cast<int>(15.0f / replay_driver::kFrameTime); ++i) {
+        if (!keep || !held || held->destroy) break;
         bound = keep->musicbox.get() == held.get();
-        return bound && Flat(keep->GetPosition() - held->transform()->position()).magnitude() < 1.6f;
-    }, 15.0f);
+        if (bound && Flat(keep->GetPosition() - held->transform()->position()).magnitude() < 1.6f) break;
+        d.Step(Frame{});
+    }
     if (!keep) return true;
     if (!bound) return false;
     return Photograph(g, keep.get());
@@ -625,7 +717,14 @@ void FreeWanderingSouls(Game& g) {
         }
         if (!next) return;
         TopUpBattery(g, 40.0f);
-        FreeWithMusicBox(g, next);
+        try {
+            FreeWithMusicBox(g, next);
+        } catch (const GameOver&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            Log::Warning("autoplay: a soul again after: {}", e.what());
+            WaitInPlay(d, "back in play", 90.0f);
+        }
     }
     d.Fail("the souls", "some would not be freed");
 }
@@ -634,7 +733,7 @@ void FreeWanderingSouls(Game& g) {
 void FreeWellSoul(Game& g) {
     Driver& d = g.d;
     Well* well = FindObjectOfType<Well>();
-    if (!well || !well->_Soul) return;
+    if (!well || !well->_Soul || well->_Soul->Ascending) return;
     const Ref<Soul> soul = well->_Soul;
     PutDown(d);
     InteractionObjects* doll = nullptr;
@@ -650,23 +749,81 @@ void FreeWellSoul(Game& g) {
     g.Mark("offering taken");
     Go(d, well->transform()->position(), "to the well", 0.25f, 1.6f);
     const Ref<InteractionObjects> offering(doll);
-    for (int i = 0; i < 4 && offering && !well->OntheDish && soul && soul->state() != SoulState::MusicBox; ++i) {
-        d.LookAt(well->transform()->position() + Vector3(0, 1.0f, 0), "aim at the well");
-        if (d.fpc->heldObject() != doll) break;
-        d.Press(&Frame::grab);
-        d.Hold(1.5f);
-        if (offering && d.fpc->heldObject() != doll && offering->gameObject()->activeInHierarchy()) {
-            // It fell beside the well: pick it up again.
+    const Vector3 top = well->transform()->position() + Vector3(0, 0.8f, 0);
+    for (int i = 0; i < 5 && offering && soul && !soul->isEmpty; ++i) {
+        if (d.fpc->heldObject() != doll) {
             GoAndUse(d, doll, &Frame::grab, "take the offering again", [&] { return d.fpc->heldObject() == doll; }, 1.0f);
             Go(d, well->transform()->position(), "to the well", 0.25f, 1.2f);
         }
+        // The held thing over the well's mouth, then let go: it drops onto the water.
+        d.Until("hold it over the well", [&](Frame& f) {
+            const Vector3 hand = d.fpc->GrabPoint ? d.fpc->GrabPoint->position() : d.Feet();
+            // Looking at the far rim: the hand reaches out further than when looking down.
+            d.LookToward(top + Flat(top - d.Feet()).normalized() * 0.8f, f.look, true);
+            const Vector3 off = Flat(top - hand);
+            if (off.magnitude() < 0.3f) return true;
+            // Step so the hand comes over the mouth.
+            const Vector3 fw = Flat(d.fpc->transform()->forward()).normalized();
+            const Vector3 right(fw.z, 0, -fw.x);
+            f.move = Vector2(Mathf::Clamp(Vector3::Dot(off, right) * 2.0f, -0.6f, 0.6f), Mathf::Clamp(Vector3::Dot(off, fw) * 2.0f, -0.6f, 0.6f));
+            if (std::getenv("AUTOPLAY_TRACE") && d.frame % 30 == 0)
+                Log::Info("trace: hand ({:.2f} {:.2f} {:.2f}) well ({:.2f} {:.2f})", hand.x, hand.y, hand.z, top.x, top.z);
+            return false;
+        }, 6.0f);
+        d.Press(&Frame::grab);
+        d.Hold(2.0f);
     }
-    d.WaitFor("the well's soul rises", [soul] { return !soul || soul->gameObject()->activeInHierarchy(); }, 10.0f);
+    d.WaitFor("the well's soul rises", [soul] { return !soul || soul->isEmpty; }, 10.0f);
     d.Hold(2.5f);
     if (soul) Photograph(g, soul.get());
 }
 
 }  // namespace
+
+// The outro's scene, the celebration in the gallery and the gate in the front yard back to the
+// title.
+void Ending(Game& g) {
+    Driver& d = g.d;
+    d.WaitFor("the outro", [] { return GameManager::Instance && GameManager::Instance->GetRemainSouls() <= 0; }, 20.0f);
+    g.Mark("all souls freed");
+    d.Hold(2.0f);
+    WaitInPlay(d, "the outro ends", 120.0f);
+    g.Mark("outro watched");
+    if (EndingMuse* muse = FindObjectOfType<EndingMuse>()) {
+        const Ref<EndingMuse> keep(muse);
+        GoAndUse(d, muse, &Frame::function, "greet the celebration", [keep] { return !keep || keep->stage > 0; }, 1.2f);
+        d.WaitFor("the dance", [keep] { return !keep || keep->stage >= 4; }, 60.0f);
+        d.Hold(3.0f);
+        g.Mark("epilogue");
+    }
+    if (std::getenv("AUTOPLAY_TRACE")) {
+        std::string way;
+        for (const Vector3& c : NavWay({10.5f, 0.1f, 14.0f}, {10.5f, 0.1f, 10.0f})) way += fmt::format(" ({:.1f} {:.1f} {:.1f})", c.x, c.y, c.z);
+        Log::Info("trace: side door way{}", way);
+    }
+    GoToTitleDoor* gate = FindObjectOfType<GoToTitleDoor>();
+    if (!gate) d.Fail("the front gate", "not in the house");
+    leaving = true;
+    GoAndUse(d, gate, &Frame::function, "leave by the front gate", [] { return !playing; }, 1.2f);
+    g.Mark("back at the title");
+}
+
+// Plays `step` again after a faint or a way that would not open, a few times.
+void Retry(Game& g, const char* name, const std::function<void()>& step, int tries = 4) {
+    for (int i = 1;; ++i) {
+        try {
+            step();
+            return;
+        } catch (const GameOver&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            if (i >= tries) throw;
+            Log::Warning("autoplay: {} again after: {}", name, e.what());
+            g.d.Hold(1.0f);
+            WaitInPlay(g.d, "back in play", 90.0f);
+        }
+    }
+}
 
 void PlayGame(Driver& d, GameResult& result, const Options& options) {
     d.WaitFor("the game scene", [] {
@@ -675,24 +832,40 @@ void PlayGame(Driver& d, GameResult& result, const Options& options) {
     }, 60.0f);
     d.fpc = PlayerEvent::instance->GetComponent<FirstPersonController>();
     playing = d.fpc;
+    doors.clear();
+    leaving = false;
+    current = &result;
+    currentStart = Time::time;
     Game g{d, result, Time::time};
     g.Mark("game started");
     (void)options;
     WaitInPlay(d, "in play");
-    TakeEquipment(g, false);
-    LibraryTrial(g);
-    WireBoxes(g);
-    FreeWanderingSouls(g);
-    FreeWellSoul(g);
-    result.gameSeconds = Time::time - g.sceneStart;
-    d.Fail("the route", "goes no further yet");
+    Retry(g, "the equipment", [&] { TakeEquipment(g, false); });
+    Retry(g, "the library", [&] { LibraryTrial(g); });
+    Retry(g, "the wire boxes", [&] { WireBoxes(g); });
+    Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
+    Retry(g, "the well", [&] { FreeWellSoul(g); });
+    Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
+    Ending(g);
+    current = nullptr;
 }
 
 void CheckPlayer(Driver& d) {
+    if (current && playing) {
+        if (GameManager* gm = GameManager::Instance.get()) {
+            current->chancesLeft = gm->RemainChance();
+            current->deaths = kStartingChances - gm->RemainChance();
+        }
+        current->gameSeconds = Time::time - currentStart;
+    }
     if (!d.fpc) return;
+    if (!playing && leaving) {
+        d.fpc = nullptr;
+        return;
+    }
     if (!playing) {
         d.fpc = nullptr;
-        throw std::runtime_error("the game ended before its plan: the player is gone");
+        throw GameOver("the game ended before its plan: the player is gone");
     }
 }
 
@@ -706,24 +879,44 @@ void Reflexes(Driver& d, Frame& f) {
             const Vector3 p = ghost->transform()->position();
             ghosts += fmt::format(" ghost ({:.1f} {:.1f} {:.1f}) pursuit {}", p.x, p.y, p.z, static_cast<int>(ghost->pursuit()));
         }
+        for (GhostBlack* black : FindObjectsOfType<GhostBlack>()) {
+            const Vector3 p = black->transform()->position();
+            ghosts += fmt::format(" black ({:.1f} {:.1f} {:.1f}) state {} lit {}", p.x, p.y, p.z, static_cast<int>(black->state()), black->Lit());
+        }
         const Vector3 p = d.Feet();
         Log::Info("trace {}: feet ({:.1f} {:.1f} {:.1f}) breath {}{}", d.frame, p.x, p.y, p.z, pe->GetHoldOnBreath(), ghosts);
     }
     // The ghost sees along a clear line from its eyes to the chest, on its floor, within its
     // range and cone: a held breath hides the player from that test.
     ghostDistance = 1e9f;
-    for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
+    const std::vector<Ghost*> ghosts = Live<Ghost>();
+    // The black ghost, out and in reach of the beam with nothing between: the light held on it
+    // until it burns away (its calls bring the other ghost to the player).
+    if (GhostBlack::activation && !GameFrozen() && !CameraUp())
+        for (GhostBlack* black : Live<GhostBlack>()) {
+            if (black->state() != GhostBlack::State::Active) continue;
+            const Vector3 body = (black->go_Body ? black->go_Body->transform()->position() : black->transform()->position()) +
+                                 Vector3(0, 1.0f, 0);
+            const Vector3 eye = d.fpc->CameraRoot->position();
+            if (Vector3::Distance(body, eye) > 9.0f) continue;
+            if (Physics::Linecast(eye, body, 1, QueryTriggerInteraction::Ignore)) continue;
+            d.LookToward(body, f.look, true);
+            f.move = Vector2(0, 0);
+            f.flash = (d.frame % 30) == 0;
+            break;
+        }
+    for (Ghost* ghost : ghosts) {
         const Vector3 me = ghost->transform()->position(), them = pe->GetPosition();
-        if (std::fabs(me.y - them.y) > 0.9f) continue;
+        if (std::fabs(me.y - them.y) > 1.3f) continue;
         const float distance = Vector3::Distance(me, them);
         ghostDistance = std::min(ghostDistance, distance);
         const Ghost::Pursuit p = ghost->pursuit();
         const bool after = p == Ghost::Pursuit::Player || p == Ghost::Pursuit::LocalSound;
         if (distance < kGhostHide && !GameFrozen()) {
-            // Near: no breath, no noise; still unless it is on top of the player (a held breath
-            // walks silently, standing makes the faintest noise).
+            // Near: the breath held, which walks silently (standing still makes the faintest
+            // noise, enough for a ghost at arm's length).
             f.breath = true;
-            if (after && distance > kGhostTooNear && pe->CanHoldOnBreath) f.move = Vector2(0, 0);
+            if (after && f.move == Vector2(0, 0)) f.move = Vector2(0, 0.3f);
         }
         if (distance < kGhostTooNear && !GameFrozen()) {
             // Out of its way, backwards from it in the player's own frame.
