@@ -7,7 +7,8 @@
 # UndefinedBehaviorSanitizer, all fatal), an error line in the log (other than the status lines
 # the game logs at error level by design), a game that does not clear, a run that exits
 # non-zero, or growth of the live counts between games: after each game the title's counts
-# (--log-resources) must not exceed those after the first game of the same kind (difficulty).
+# (--log-resources) must not exceed those after the first game of the same kind (difficulty and
+# tutorial or not) in the same process.
 #
 # One process plays as many games as fit; a short first run of two games measures how long a
 # game takes. `scripts/soak.sh --summary FOLDER` prints the table of a soak folder, also while
@@ -43,7 +44,7 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
   }
   function finding(text) { findings[++nf] = text }
   /^run [0-9]+ / {
-    run = $2; nruns++; exits[run] = $3; asked[run] = $4; got[run] = 0; titles = 0; last = -1; first = -1; next
+    run = $2; nruns++; exits[run] = $3; asked[run] = $4; got[run] = 0; titles = 0; last = -1; first = -1; tutorial = 0; next
   }
   /^L / {
     if (first < 0) first = last = stamp($0)
@@ -53,6 +54,8 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
       # The first title is the start; the one after game k is the k-th that follows.
       if (titles > 0) after[run, titles] = counts($0)
       titles++
+    } else if ($0 ~ /\[info\] Tutorial Start$/) {
+      tutorial = 1
     } else if ($0 ~ /autoplay: game [0-9]+ /) {
       match($0, /game [0-9]+/); g = substr($0, RSTART + 5, RLENGTH - 5) + 0
       s = "?"; if (match($0, /in [0-9.]+ s/)) s = substr($0, RSTART + 3, RLENGTH - 5)
@@ -60,6 +63,7 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
       k = "?"; if (match($0, /deaths [0-9]+/)) k = substr($0, RSTART + 7, RLENGTH - 7)
       now = stamp($0); wall = now - last; if (wall < 0) wall += 86400; last = now
       n++; grun[n] = run; gnum[n] = g; gtime[n] = s; gwall[n] = sprintf("%.0f", wall); gdiff[n] = d; gdeaths[n] = k
+      gtut[n] = tutorial ? "yes" : "no"; tutorial = 0
       if ($0 ~ / cleared in /) got[run]++
       else finding(sprintf("run %d game %d did not clear: %s", run, g, substr($0, 3)))
     } else if ($0 ~ /^L [0-9-]+ [0-9:.]+ \[error\] /) {
@@ -73,14 +77,16 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
   }
   /^E .*(ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer)/ { finding(sprintf("run %d sanitizer: %s", run, substr($0, 3))) }
   END {
-    printf "%-4s %-5s %-4s %-8s %-8s %-6s", "run", "game", "diff", "game(s)", "wall(s)", "deaths"
+    printf "%-4s %-5s %-4s %-4s %-8s %-8s %-6s", "run", "game", "diff", "tut", "game(s)", "wall(s)", "deaths"
     for (i = 1; i <= nkeys; i++) printf " %s", keys[i]
     printf "\n"
     for (i = 1; i <= n; i++) {
       c = after[grun[i], gnum[i]]
-      printf "%-4s %-5s %-4s %-8s %-8s %-6s %s", grun[i], gnum[i], gdiff[i], gtime[i], gwall[i], gdeaths[i], c == "" ? "(no title after it)" : c
-      # Growth: any count above the first game of the same run and difficulty.
-      key = grun[i] SUBSEP gdiff[i]
+      printf "%-4s %-5s %-4s %-4s %-8s %-8s %-6s %s", grun[i], gnum[i], gdiff[i], gtut[i], gtime[i], gwall[i], gdeaths[i],
+             c == "" ? "(no title after it)" : c
+      # Growth: any count above the first game of the same run, difficulty and tutorial choice
+      # (the first of a kind may fill the asset caches with what only it uses).
+      key = grun[i] SUBSEP gdiff[i] SUBSEP gtut[i]
       if (c != "" && (key in base)) {
         split(base[key], b, " "); split(c, cur, " "); grew = ""
         for (j = 1; j <= nkeys; j++) if (cur[j] + 0 > b[j] + 0) grew = grew sprintf(" %s +%d", keys[j], cur[j] - b[j])
