@@ -8,7 +8,8 @@
 # the game logs at error level by design), a game that does not clear, a run that exits
 # non-zero, or growth of the live counts between games: after each game the title's counts
 # (--log-resources) must not exceed those after the first game of the same kind (difficulty and
-# tutorial or not) in the same process.
+# tutorial or not) in the same process; the asset caches may take what a later game is the first
+# to use, but not at a third new high.
 #
 # One process plays as many games as fit; a short first run of two games measures how long a
 # game takes. `scripts/soak.sh --summary FOLDER` prints the table of a soak folder, also while
@@ -84,14 +85,28 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
       c = after[grun[i], gnum[i]]
       printf "%-4s %-5s %-4s %-4s %-8s %-8s %-6s %s", grun[i], gnum[i], gdiff[i], gtut[i], gtime[i], gwall[i], gdeaths[i],
              c == "" ? "(no title after it)" : c
-      # Growth: any count above the first game of the same run, difficulty and tutorial choice
-      # (the first of a kind may fill the asset caches with what only it uses).
+      # Growth: what scenes own (objects, components, sources, voices, UI elements, GPU copies)
+      # above the first game of the same run, difficulty and tutorial choice. The asset caches
+      # (images, meshes, materials, clip buffers) may still take what a later game is the first
+      # to use, once: they are noted at each new high and a finding from the third on, which a
+      # leak of one per game reaches at once.
       key = grun[i] SUBSEP gdiff[i] SUBSEP gtut[i]
       if (c != "" && (key in base)) {
-        split(base[key], b, " "); split(c, cur, " "); grew = ""
-        for (j = 1; j <= nkeys; j++) if (cur[j] + 0 > b[j] + 0) grew = grew sprintf(" %s +%d", keys[j], cur[j] - b[j])
+        split(base[key], b, " "); split(c, cur, " "); grew = ""; noted = ""
+        for (j = 1; j <= nkeys; j++) {
+          if (keys[j] ~ /^(images|meshes|materials|audioBuffers)$/) {
+            if (cur[j] + 0 > high[grun[i], j] + 0) {
+              noted = noted sprintf(" %s +%d", keys[j], cur[j] - high[grun[i], j]); high[grun[i], j] = cur[j]
+              if (++highs[grun[i], j] >= 3) grew = grew sprintf(" %s %d (new high %d times)", keys[j], cur[j], highs[grun[i], j])
+            }
+          } else if (cur[j] + 0 > b[j] + 0) grew = grew sprintf(" %s +%d", keys[j], cur[j] - b[j])
+        }
+        if (noted != "") printf "  first use:%s", noted
         if (grew != "") { printf "  GROWTH%s", grew; finding(sprintf("run %d game %d grew:%s", grun[i], gnum[i], grew)) }
-      } else if (c != "") base[key] = c
+      } else if (c != "") {
+        base[key] = c; split(c, cur, " ")
+        for (j = 1; j <= nkeys; j++) if (cur[j] + 0 > high[grun[i], j] + 0) high[grun[i], j] = cur[j]
+      }
       printf "\n"
     }
     for (r = 1; r <= nruns; r++) {
