@@ -10,6 +10,7 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "flow/FlowEvents.h"
+#include "core/Calculator.h"
 #include "flow/GameManager.h"
 #include "engine/physics/Physics.h"
 #include "ghosts/Ghost.h"
@@ -182,7 +183,7 @@ bool WalkLeg(Driver& d, Vector3 to, float arrive, const Vector3* goal = nullptr,
         const Vector3 way = Flat(to - p);
         const float distance = way.magnitude();
         if (distance < arrive) return true;
-        if (goal && Flat(*goal - p).magnitude() < within) return true;
+        if (goal && Flat(*goal - p).magnitude() < within && std::fabs(FloorOf(goal->y) - FloorOf(p.y)) < 0.5f) return true;
         if (!fleeing && GetAway(d)) {
             last = d.Feet(), lastFrame = d.frame;
             return false;
@@ -414,7 +415,8 @@ void Go(Driver& d, Vector3 to, const char* what, float arrive = 0.25f, float wit
             ok = WalkLeg(d, corners[i], i + 1 == corners.size() ? arrive : 0.35f, near, within);
         if (corners.size() == 1) ok = WalkLeg(d, corners[0], arrive, near, within);
         const float left = Flat(d.Feet() - to).magnitude();
-        if (ok && (left < arrive + 0.2f || (within > 0 && left < within + 0.6f))) return;
+        const bool sameFloor = std::fabs(FloorOf(to.y) - FloorOf(d.Feet().y)) < 0.5f;
+        if (ok && sameFloor && (left < arrive + 0.2f || (within > 0 && left < within + 0.6f))) return;
         Unstick(d, attempt);
     }
     d.Fail(what, "the way there is blocked");
@@ -526,12 +528,22 @@ bool Photograph(Game& g, Soul* soul) {
     const Ref<Soul> keep(soul);
     RaiseCamera(d, true);
     bool freed = false;
-    for (int tries = 0; tries < 4 && !freed; ++tries) {
+    for (int tries = 0; tries < 6 && !freed; ++tries) {
         d.Until("aim at the soul", [&](Frame& f) {
             if (!keep) return true;
             return d.LookToward(keep->GetPosition() + Vector3(0, 0.9f, 0), f.look, true);
         }, 8.0f);
         if (!keep) break;
+        // A picture costs battery: only one the soul is in, with nothing in between, as the
+        // viewfinder shows.
+        PlayerEvent* pe = PlayerEvent::instance.get();
+        const Vector3 lens = d.fpc->CameraRoot->position(), body = keep->GetPosition() + Vector3(0, 0.8f, 0);
+        if (!pe || Physics::Linecast(lens, body, pe->FlashDisturbeObject) || !Calculator::ObjectInViewport(body)) {
+            RaiseCamera(d, false);
+            Go(d, keep->GetPosition(), "nearer the soul", 0.25f, 1.5f);
+            RaiseCamera(d, true);
+            continue;
+        }
         const float battery = PlayerEvent::instance ? PlayerEvent::instance->camBattery : 0;
         d.Press(&Frame::grab);
         d.Hold(0.3f);
@@ -657,20 +669,35 @@ bool Wandering(Soul* s) {
     return s && s->gameObject()->activeInHierarchy() && !s->Ascending && !s->DontMove && s->nav;
 }
 
-// A music box from the back hall's spawner, in the hand.
+// A music box in the hand: one left lying about (dropped in a faint, say) or the back hall's
+// spawner's next; the spawner makes no more while three are about.
 MusicBox* FetchMusicBox(Game& g) {
     Driver& d = g.d;
     PutDown(d);
     MusicboxSpawn* spawner = FindObjectOfType<MusicboxSpawn>();
     if (!spawner || !spawner->spawnPoint) d.Fail("the music boxes", "no spawner in the house");
-    Go(d, spawner->spawnPoint->position(), "to the music boxes", 0.25f, 1.3f);
-    MusicBox* box = nullptr;
-    d.WaitFor("a music box", [&] {
-        for (MusicBox* b : FindObjectsOfType<MusicBox>())
-            if (!b->isPlay && !b->destroy && Flat(b->transform()->position() - spawner->spawnPoint->position()).magnitude() < 0.5f) box = b;
-        return box != nullptr;
-    }, 10.0f);
-    Operate(d, box, &Frame::grab, "take a music box", [&] { return d.fpc->heldObject() == box; });
+    // The celebration's own box in the gallery is the epilogue's, not one to carry.
+    EndingMuse* muse = FindObjectOfType<EndingMuse>(true);
+    auto idle = [&] {
+        MusicBox* best = nullptr;
+        float nearest = 1e9f;
+        for (MusicBox* b : FindObjectsOfType<MusicBox>()) {
+            if (b->isPlay || b->destroy || b->TYPE == InteractionType::None) continue;
+            if (muse && Flat(b->transform()->position() - muse->transform()->position()).magnitude() < 4.0f) continue;
+            const Vector3 at = b->transform()->position();
+            const float distance = Flat(at - d.Feet()).magnitude() + std::fabs(at.y - d.Feet().y) * 6.0f;
+            if (distance < nearest) nearest = distance, best = b;
+        }
+        return best;
+    };
+    MusicBox* box = idle();
+    if (!box) {
+        Go(d, spawner->spawnPoint->position(), "to the music boxes", 0.25f, 1.3f);
+        d.WaitFor("a music box", [&] { return (box = idle()) != nullptr; }, 10.0f);
+    }
+    const Ref<MusicBox> keep(box);
+    GoAndUse(d, box, &Frame::grab, "take a music box", [&] { return !keep || d.fpc->heldObject() == box; }, 1.2f);
+    if (!keep) d.Fail("take a music box", "it broke");
     return box;
 }
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Lets the autoplay bot play easy, normal and hard over a range of seeds, as many games at once
+# as there are cores, and prints one line per game. Exits non-zero unless every game cleared.
+#
+#   scripts/autoplay-matrix.sh                  # 3 difficulties x 10 seeds, release build
+#   SEEDS="1 2" DIFFICULTIES=1 scripts/autoplay-matrix.sh
+#   EXPOSURE=build/asan/app/exposure JOBS=2 scripts/autoplay-matrix.sh
+#   TUTORIAL=1 scripts/autoplay-matrix.sh       # every game with the tutorial first
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+exposure=${EXPOSURE:-build/release/app/exposure}
+seeds=${SEEDS:-"1 2 3 4 5 6 7 8 9 10"}
+difficulties=${DIFFICULTIES:-"0 1 2"}
+jobs=${JOBS:-$(nproc)}
+tutorial=${TUTORIAL:+--tutorial}
+
+if [[ ! -x $exposure ]]; then
+    echo "autoplay-matrix: no program at $exposure (build it first, or set EXPOSURE)" >&2
+    exit 2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/autoplay-matrix.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+run_one() {
+    local difficulty=$1 seed=$2 dir=$work/$1-$2
+    mkdir -p "$dir"
+    local start end
+    start=$(date +%s.%N)
+    "$exposure" --headless --autoplay --difficulty "$difficulty" --seed "$seed" $tutorial \
+        --data-dir "$dir/data" --report "$dir/report.json" >"$dir/out.txt" 2>&1 || true
+    end=$(date +%s.%N)
+    echo "$start $end" >"$dir/wall"
+}
+export -f run_one
+export exposure work tutorial
+
+for d in $difficulties; do
+    for s in $seeds; do
+        echo "$d $s"
+    done
+done | xargs -P "$jobs" -n 2 bash -c 'run_one "$0" "$1"'
+
+names=(easy normal hard)
+failed=0
+printf '%-10s %5s %8s %10s %7s %9s %9s\n' difficulty seed cleared "game s" deaths pictures "wall s"
+for d in $difficulties; do
+    for s in $seeds; do
+        dir=$work/$d-$s
+        read -r start end <"$dir/wall"
+        wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
+        if [[ -f $dir/report.json ]]; then
+            line=$(python3 - "$dir/report.json" <<'EOF'
+import json, sys
+a = json.load(open(sys.argv[1])).get("autoplay", {})
+print("yes" if a.get("cleared") else "no", f'{a.get("gameTime", 0):.1f}', a.get("deaths", 0), a.get("picturesTaken", 0))
+EOF
+)
+        else
+            line="no 0 0 0"
+        fi
+        read -r cleared game deaths pictures <<<"$line"
+        [[ $cleared == yes ]] || failed=$((failed + 1))
+        printf '%-10s %5s %8s %10s %7s %9s %9s\n' "${names[$d]}" "$s" "$cleared" "$game" "$deaths" "$pictures" "$wall"
+        if [[ $cleared != yes ]]; then
+            grep -m1 "autoplay: .*:" "$dir/out.txt" | sed 's/^/    /' || true
+        fi
+    done
+done
+if ((failed > 0)); then
+    echo "autoplay-matrix: $failed game(s) not cleared" >&2
+    exit 1
+fi
+echo "autoplay-matrix: every game cleared"
