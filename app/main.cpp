@@ -219,8 +219,10 @@ int main(int argc, char** argv) {
         bot.tutorial = opts.Has("tutorial");
         bot.seed = world.options().seed;
         bot.games = static_cast<int>(opts.GetInteger("games", 1));
-        frames = autoplay::Run(world, bot, results);
-        if (results.empty() || !std::all_of(results.begin(), results.end(), [](const auto& g) { return g.cleared; }))
+        bot.frameLimit = frameLimit;
+        bool stopped = false;
+        frames = autoplay::Run(world, bot, results, stopped);
+        if (!stopped && (results.empty() || !std::all_of(results.begin(), results.end(), [](const auto& g) { return g.cleared; })))
             world.Fail(1);
     }
     while (!world.quitRequested() && !autoplay) {

@@ -101,7 +101,15 @@ void ChooseAtTitle(Driver& d, int difficulty, bool tutorial) {
     Click(d, tutorial ? "WithTutorial" : "WithoutTutorial", "start the game");
 }
 
-int64_t Run(World& world, const Options& options, std::vector<GameResult>& results) {
+namespace {
+// The frame limit was reached: the run ends there, which is no failure of the play.
+struct FrameLimit : std::runtime_error {
+    FrameLimit() : std::runtime_error("the run's frame limit") {}
+};
+}  // namespace
+
+int64_t Run(World& world, const Options& options, std::vector<GameResult>& results, bool& stopped) {
+    stopped = false;
     InputSystem& input = world.GetSubsystem<InputSystem>();
     Driver d(world, input);
     d.tool = "autoplay";
@@ -130,6 +138,7 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
         gameSeconds += replay_driver::kFrameTime;
         if (world.quitRequested()) throw std::runtime_error("the window was closed");
         CheckPlayer(d);
+        if (options.frameLimit >= 0 && d.frame >= options.frameLimit) throw FrameLimit();
     };
 
     RunReport::Add("autoplay", [&results, clocks, runStart] {
@@ -165,6 +174,8 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
             try {
                 PlayGame(d, result, options);
                 result.cleared = true;
+            } catch (const FrameLimit&) {
+                throw;
             } catch (const std::runtime_error& e) {
                 result.failure = e.what();
                 Log::Error("autoplay: {}", e.what());
@@ -176,6 +187,10 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
             else
                 break;
         }
+    } catch (const FrameLimit& e) {
+        stopped = true;
+        if (!results.empty() && !results.back().cleared) results.back().failure = e.what();
+        Log::Info("autoplay: stopped at the frame limit ({} frames)", d.frame);
     } catch (const std::runtime_error& e) {
         if (!results.empty() && results.back().failure.empty()) results.back().failure = e.what();
         Log::Error("autoplay: {}", e.what());

@@ -19,8 +19,8 @@ struct Options {
     bool tutorial = false;
     uint32_t seed = 0;
     int games = 1;
-    // Game seconds one game may take before the bot gives up on it.
-    float gameTimeout = 3600.0f;
+    // The run stops after this many frames wherever the play has come (-1: no limit).
+    int64_t frameLimit = -1;
 };
 
 // One game as the report tells it.
@@ -44,8 +44,8 @@ struct GameResult {
 
 // Plays `options.games` games in `world` (its title scene loaded, or about to be) and returns
 // the frames it ran; `results` gets one entry per game begun. Writes the "autoplay" report
-// section.
-int64_t Run(exposure::World& world, const Options& options, std::vector<GameResult>& results);
+// section. `stopped` tells whether the frame limit ended the run.
+int64_t Run(exposure::World& world, const Options& options, std::vector<GameResult>& results, bool& stopped);
 
 // The difficulty and the tutorial choice of game `index` (0-based) of a run: the first as asked,
 // later ones cycling through the difficulties and every other one with the tutorial, from the

@@ -20,6 +20,7 @@
 #include "ghosts/Soul.h"
 #include "ghosts/Well.h"
 #include "puzzles/EndingMuse.h"
+#include "scenes/DifficultyButton.h"
 #include "puzzles/LibraryEvent.h"
 #include "puzzles/Outro.h"
 #include "world/GoToTitleDoor.h"
@@ -619,7 +620,7 @@ void WireBoxes(Game& g) {
             RepairWireBox(g, next);
         } catch (const std::runtime_error& e) {
             // Left for later: the rest of the house goes on.
-            Log::Warning("autoplay: {}", e.what());
+            Log::Info("autoplay: {}", e.what());
             unreachable.push_back(next);
             continue;
         }
@@ -749,7 +750,7 @@ void FreeWanderingSouls(Game& g) {
         } catch (const GameOver&) {
             throw;
         } catch (const std::runtime_error& e) {
-            Log::Warning("autoplay: a soul again after: {}", e.what());
+            Log::Info("autoplay: a soul again after: {}", e.what());
             WaitInPlay(d, "back in play", 90.0f);
         }
     }
@@ -832,6 +833,7 @@ void Ending(Game& g) {
     if (!gate) d.Fail("the front gate", "not in the house");
     leaving = true;
     GoAndUse(d, gate, &Frame::function, "leave by the front gate", [] { return !playing; }, 1.2f);
+    d.WaitFor("the title", [] { return FindObjectOfType<DifficultyButton>() != nullptr; }, 60.0f);
     g.Mark("back at the title");
 }
 
@@ -845,7 +847,7 @@ void Retry(Game& g, const char* name, const std::function<void()>& step, int tri
             throw;
         } catch (const std::runtime_error& e) {
             if (i >= tries) throw;
-            Log::Warning("autoplay: {} again after: {}", name, e.what());
+            Log::Info("autoplay: {} again after: {}", name, e.what());
             g.d.Hold(1.0f);
             WaitInPlay(g.d, "back in play", 90.0f);
         }
@@ -964,6 +966,12 @@ void Reflexes(Driver& d, Frame& f) {
     }
 }
 
-void VisitSettings(Driver& d) { (void)d; }
+void VisitSettings(Driver& d) {
+    d.WaitFor("the title", [] { return FindObjectOfType<DifficultyButton>() != nullptr; }, 60.0f);
+    d.Hold(1.0f);
+    Click(d, "Settings", "open the settings");
+    for (const char* page : {"TabGraphics", "TabSound", "TabControls"}) Click(d, page, "open a settings page");
+    Click(d, "Settings", "close the settings");
+}
 
 }  // namespace autoplay

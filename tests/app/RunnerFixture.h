@@ -41,7 +41,7 @@ protected:
         const std::string log = (dir / "output.txt").string();
         Outcome r;
         if (pid_t pid = Spawn(args, log); pid > 0) {
-            const int status = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+            const int status = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds));
             r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         std::ifstream in(log);
@@ -82,6 +82,7 @@ protected:
     }
 
     fs::path dir;
+    int timeoutSeconds = 60;  // a run still going then is killed
 };
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
