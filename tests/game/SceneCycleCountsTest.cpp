@@ -8,6 +8,7 @@
 #include "core/DataSet.h"
 #include "engine/core/LiveCounts.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Selectable.h"
 #include "scenes/SceneLoadButton.h"
 #include "scenes/SceneLoader.h"
 #include "tests/support/TestWorld.h"
@@ -35,6 +36,15 @@ protected:
             tw.Step();
         }
         return false;
+    }
+    // Clicks the title's button of that name.
+    void Click(const std::string& name) {
+        GameObject* go = GameObject::Find("TitleCanvas/" + name);
+        if (!go) go = GameObject::Find(name);
+        Button* b = go ? go->GetComponent<Button>() : nullptr;
+        ASSERT_NE(b, nullptr) << name;
+        b->onClick.Invoke();
+        tw.Step(10);
     }
     // The title's start button (no tutorial), pressed as the player would.
     void StartGame() {
@@ -64,6 +74,26 @@ TEST_F(SceneCycle, TitleToTheMansionAndBackThreeTimesLeavesNothingBehind) {
         EXPECT_EQ(atTitle[0].Difference(atTitle[i]), "") << "after trip " << i + 1 << ": " << atTitle[i].ToLine();
     EXPECT_GT(atTitle[0].gameObjects, 0);
     EXPECT_GT(atTitle[0].uiElements, 0);
+}
+
+TEST_F(SceneCycle, OpeningAndClosingTheSettingsPagesAgainAndAgainAddsNothing) {
+    tw.LoadScene("TitleScene");
+    tw.Step(30);
+    std::vector<LiveCounts> after;
+    for (int visit = 0; visit < 4; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit + 1));
+        Click("Settings");
+        GameObject* panel = GameObject::Find("TitleCanvas/SettingsPanel");
+        ASSERT_TRUE(panel && panel->activeInHierarchy()) << "the settings did not open";
+        for (const char* page : {"TabGraphics", "TabSound", "TabControls", "TabGraphics"})
+            ASSERT_NO_FATAL_FAILURE(Click(std::string("SettingsPanel/SettingPc/") + page));
+        Click("Settings");
+        EXPECT_FALSE(panel->activeInHierarchy()) << "the settings did not close";
+        tw.Step(30);
+        after.push_back(LiveCounts::Now());
+    }
+    for (size_t i = 1; i < after.size(); ++i)
+        EXPECT_EQ(after[0].Difference(after[i]), "") << "after visit " << i + 1 << ": " << after[i].ToLine();
 }
 
 }  // namespace
