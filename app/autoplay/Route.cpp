@@ -19,7 +19,12 @@
 #include "ghosts/MusicboxSpawn.h"
 #include "ghosts/Soul.h"
 #include "ghosts/Well.h"
+#include "intro/IntroFixtures.h"
 #include "puzzles/EndingMuse.h"
+#include "puzzles/GoalDoor.h"
+#include "puzzles/ItemBox.h"
+#include "puzzles/Tutorial.h"
+#include "world/GateFixture.h"
 #include "scenes/DifficultyButton.h"
 #include "puzzles/LibraryEvent.h"
 #include "puzzles/Outro.h"
@@ -593,6 +598,8 @@ void PutDown(Driver& d);
 // The pliers from the kitchen, then every box of the east wing; the last box's soul.
 void WireBoxes(Game& g) {
     Driver& d = g.d;
+    const std::vector<Obj_WireBox*> boxes = FindObjectsOfType<Obj_WireBox>();
+    if (std::all_of(boxes.begin(), boxes.end(), [](const Obj_WireBox* b) { return b->repaired; })) return;
     InteractionObjects* pliers = nullptr;
     for (InteractionObjects* o : FindObjectsOfType<InteractionObjects>())
         if (o->NAME == "Pliers") pliers = o;
@@ -757,6 +764,21 @@ void FreeWanderingSouls(Game& g) {
     d.Fail("the souls", "some would not be freed");
 }
 
+// Steps and looks until the held thing hangs over `top` (looking at the far side: the hand
+// reaches out further than when looking down).
+void HoldOver(Driver& d, Vector3 top) {
+    d.Until("hold it over its place", [&](Frame& f) {
+        const Vector3 hand = d.fpc->GrabPoint ? d.fpc->GrabPoint->position() : d.Feet();
+        d.LookToward(top + Flat(top - d.Feet()).normalized() * 0.8f, f.look, true);
+        const Vector3 off = Flat(top - hand);
+        if (off.magnitude() < 0.3f) return true;
+        const Vector3 fw = Flat(d.fpc->transform()->forward()).normalized();
+        const Vector3 right(fw.z, 0, -fw.x);
+        f.move = Vector2(Mathf::Clamp(Vector3::Dot(off, right) * 2.0f, -0.6f, 0.6f), Mathf::Clamp(Vector3::Dot(off, fw) * 2.0f, -0.6f, 0.6f));
+        return false;
+    }, 6.0f);
+}
+
 // The doll thrown into the back garden's well raises its soul.
 void FreeWellSoul(Game& g) {
     Driver& d = g.d;
@@ -784,20 +806,7 @@ void FreeWellSoul(Game& g) {
             Go(d, well->transform()->position(), "to the well", 0.25f, 1.2f);
         }
         // The held thing over the well's mouth, then let go: it drops onto the water.
-        d.Until("hold it over the well", [&](Frame& f) {
-            const Vector3 hand = d.fpc->GrabPoint ? d.fpc->GrabPoint->position() : d.Feet();
-            // Looking at the far rim: the hand reaches out further than when looking down.
-            d.LookToward(top + Flat(top - d.Feet()).normalized() * 0.8f, f.look, true);
-            const Vector3 off = Flat(top - hand);
-            if (off.magnitude() < 0.3f) return true;
-            // Step so the hand comes over the mouth.
-            const Vector3 fw = Flat(d.fpc->transform()->forward()).normalized();
-            const Vector3 right(fw.z, 0, -fw.x);
-            f.move = Vector2(Mathf::Clamp(Vector3::Dot(off, right) * 2.0f, -0.6f, 0.6f), Mathf::Clamp(Vector3::Dot(off, fw) * 2.0f, -0.6f, 0.6f));
-            if (std::getenv("AUTOPLAY_TRACE") && d.frame % 30 == 0)
-                Log::Info("trace: hand ({:.2f} {:.2f} {:.2f}) well ({:.2f} {:.2f})", hand.x, hand.y, hand.z, top.x, top.z);
-            return false;
-        }, 6.0f);
+        HoldOver(d, top);
         d.Press(&Frame::grab);
         d.Hold(2.0f);
     }
@@ -837,6 +846,110 @@ void Ending(Game& g) {
     g.Mark("back at the title");
 }
 
+// The tutorial's bedroom: the synopsis, the lens, the flash and the film into the box, the
+// candle, the closed box carried to the goal door.
+void TutorialRoom(Game& g) {
+    Driver& d = g.d;
+    d.WaitFor("the tutorial", [] { return FindObjectOfType<::Tutorial>() != nullptr; }, 30.0f);
+    ::Tutorial* opening = FindObjectOfType<::Tutorial>();
+    const Ref<::Tutorial> keep(opening);
+    d.Hold(1.5f);
+    d.Press(&Frame::function);
+    d.WaitFor("wake up", [keep] { return !keep || keep->awake(); }, 30.0f);
+    d.Hold(0.5f);
+    g.Mark("tutorial: awake");
+    ItemBox* box = FindObjectOfType<ItemBox>();
+    GoalDoor* door = FindObjectOfType<GoalDoor>();
+    GateFixture* candle = replay_driver::Named<GateFixture>("TutorialCandle");
+    if (!box || !door || !candle) d.Fail("the tutorial room", "an object of the room is missing");
+    // The room's plan, from the box's corner of the room (the bed and the desk stand between).
+    const Vector3 o = box->transform()->position() - Vector3(2.4f, 0, 3.4f);
+    auto at = [o](float x, float z) { return std::pair(o.x + x, o.z + z); };
+    auto intoBox = [&](const char* name, std::initializer_list<std::pair<float, float>> way) {
+        InteractionObjects* item = replay_driver::Named<InteractionObjects>(name);
+        if (!item) d.Fail("the tutorial room", "a thing for the box is missing");
+        for (auto [x, z] : way) d.WalkTo(x, z, name);
+        Operate(d, item, &Frame::grab, "take a thing for the box", [&] { return d.fpc->heldObject() == item; });
+        if (d.Feet().x > o.x + 3.0f) d.Walk({at(3.4f, 3.0f)}, name);  // round the foot of the bed
+        const auto [sx, sz] = at(2.4f, 2.8f);
+        d.WalkTo(sx, sz, name);
+        d.LookAt(Vector3(sx, 1.2f, sz + 2.0f), name);
+        const Ref<GameObject> held(item->gameObject());
+        d.Press(&Frame::grab);
+        d.WaitFor("into the box", [held] { return !held; }, 5.0f);
+        d.Hold(0.3f);
+    };
+    intoBox("Lens", {at(1.0f, 3.7f)});
+    intoBox("Flash", {at(1.2f, 2.6f)});
+    intoBox("Film", {at(3.4f, 3.0f), at(3.6f, 1.0f)});
+    d.WaitFor("the box closes", [box] { return box->completed; }, 10.0f);
+    d.Hold(1.2f);
+    g.Mark("tutorial: box filled");
+    d.Walk({at(3.9f, 3.2f)}, "to the candle");
+    Operate(d, candle, &Frame::function, "light the candle", [candle] { return candle->done; });
+    d.Walk({at(3.3f, 3.4f)}, "to the box");
+    Operate(d, box, &Frame::grab, "pick up the box", [&] { return d.fpc->heldObject() == box; });
+    d.Walk({at(4.1f, 4.2f)}, "to the goal door");
+    Operate(d, door, &Frame::function, "open the goal door", [door] { return door->activated; });
+    d.WaitFor("through the goal door", [door] { return door->passed(); }, 20.0f);
+    g.Mark("tutorial: goal door");
+}
+
+// The controls handed back (the intro's scripted beats take them for a while; the main game
+// has not begun).
+void WaitMovable(Driver& d, const char* what, float timeout = 60.0f) {
+    d.WaitFor(what, [] {
+        GameManager* gm = GameManager::Instance.get();
+        return gm && !gm->DontMove && !gm->FrozenGame;
+    }, timeout);
+}
+
+// The intro's steps asked for so far, heard from the start of the game.
+struct IntroSteps {
+    std::shared_ptr<std::vector<int>> steps = std::make_shared<std::vector<int>>();
+    std::shared_ptr<bool> ended = std::make_shared<bool>(false);
+    void Listen() {
+        FlowEvents& events = FlowEvents::Get();
+        events.Action_IntroStep.Add([steps = steps](int step) { steps->push_back(step); });
+        events.Action_IntroEnd.Add([ended = ended] { *ended = true; });
+    }
+};
+
+// The intro's steps through the mansion, from the gimbal in the yard to the cellar door.
+void Intro(Game& g, const IntroSteps& heard) {
+    Driver& d = g.d;
+    const auto steps = heard.steps;
+    const auto ended = heard.ended;
+    auto reached = [steps](int step) { return std::find(steps->begin(), steps->end(), step) != steps->end(); };
+    auto waitStep = [&](int step, const char* what, float timeout) { d.WaitFor(what, [&] { return reached(step); }, timeout); };
+    waitStep(0, "the yard", 20.0f);
+    WaitMovable(d, "in the yard");
+    Gimbal* gimbal = FindObjectOfType<Gimbal>();
+    MainDoor* mainDoor = FindObjectOfType<MainDoor>();
+    if (!gimbal || !mainDoor) d.Fail("the intro", "an object of the intro is missing");
+    GoAndUse(d, gimbal, &Frame::grab, "pick up the gimbal", [&] { return d.fpc->heldObject() == gimbal || reached(1); }, 1.0f);
+    Go(d, {20.0f, 0, 10.6f}, "to the porch");
+    Operate(d, mainDoor, &Frame::function, "try the main doors", [mainDoor] { return mainDoor->tryNum >= 1 && mainDoor->canTry; });
+    Operate(d, mainDoor, &Frame::function, "try them again", [&] { return reached(2); });
+    g.Mark("intro: main doors");
+    const Vector3 walk[] = {{10.5f, 0, 11.0f}, {10.5f, 0, 13.4f}, {10.5f, 0, 16.4f}, {15.4f, 0, 17.0f},
+                           {16.6f, 0, 19.0f}, {20.0f, 0, 21.2f}, {7.2f, 0, 23.5f}};
+    for (size_t i = 0; i < std::size(walk); ++i) {
+        const int step = static_cast<int>(i) + 3;
+        // Each trigger is walked to once its step is live; the scripted beats between take the
+        // controls for a while.
+        WaitMovable(d, "the intro goes on", 60.0f);
+        Go(d, walk[i], "along the intro", 0.4f);
+        d.WaitFor("the intro's next step", [&] { return reached(step); }, 30.0f);
+    }
+    WaitMovable(d, "the corridor", 60.0f);
+    Step9* latch = FindObjectOfType<Step9>();
+    if (!latch) d.Fail("the cellar door", "its latch is not live");
+    GoAndUse(d, latch, &Frame::function, "try the cellar door", [latch] { return latch->activation; }, 1.0f);
+    d.WaitFor("the intro ends", [ended] { return *ended; }, 40.0f);
+    g.Mark("intro: ended");
+}
+
 // Plays `step` again after a faint or a way that would not open, a few times.
 void Retry(Game& g, const char* name, const std::function<void()>& step, int tries = 4) {
     for (int i = 1;; ++i) {
@@ -854,10 +967,11 @@ void Retry(Game& g, const char* name, const std::function<void()>& step, int tri
     }
 }
 
-void PlayGame(Driver& d, GameResult& result, const Options& options) {
-    d.WaitFor("the game scene", [] {
+void PlayGame(Driver& d, GameResult& result, const Options&) {
+    d.WaitFor("the game scene", [&] {
         GameManager* gm = GameManager::Instance.get();
-        return gm && gm->GameStarted && PlayerEvent::instance && PlayerEvent::instance->GetComponent<FirstPersonController>();
+        return gm && (gm->GameStarted || result.tutorial) && PlayerEvent::instance &&
+               PlayerEvent::instance->GetComponent<FirstPersonController>();
     }, 60.0f);
     d.fpc = PlayerEvent::instance->GetComponent<FirstPersonController>();
     playing = d.fpc;
@@ -867,14 +981,35 @@ void PlayGame(Driver& d, GameResult& result, const Options& options) {
     currentStart = Time::time;
     Game g{d, result, Time::time};
     g.Mark("game started");
-    (void)options;
+    if (result.tutorial) {
+        IntroSteps heard;
+        heard.Listen();
+        TutorialRoom(g);
+        Intro(g, heard);
+    }
     WaitInPlay(d, "in play");
     Retry(g, "the equipment", [&] { TakeEquipment(g, false); });
     Retry(g, "the library", [&] { LibraryTrial(g); });
     Retry(g, "the wire boxes", [&] { WireBoxes(g); });
     Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
-    Retry(g, "the well", [&] { FreeWellSoul(g); });
-    Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
+    // Until none is left: a soul that fled, a picture that missed, the well's soul bound but not
+    // yet freed.
+    auto left = [] { return GameManager::Instance ? GameManager::Instance->GetRemainSouls() : 0; };
+    for (int round = 0; round < 4 && left() > 0; ++round) {
+        if (round > 0) Retry(g, "the wire boxes", [&] { WireBoxes(g); });
+        Retry(g, "the well", [&] { FreeWellSoul(g); });
+        Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
+        for (Soul* s : FindObjectsOfType<Soul>())
+            if (s->isEmpty && !s->Ascending && left() > 0) {
+                const Ref<Soul> bound(s);
+                Retry(g, "a bound soul", [&] {
+                    if (bound && !bound->Ascending) {
+                        Go(d, bound->GetPosition(), "to a bound soul", 0.25f, 2.0f);
+                        Photograph(g, bound.get());
+                    }
+                });
+            }
+    }
     Ending(g);
     current = nullptr;
 }
@@ -912,6 +1047,13 @@ void Reflexes(Driver& d, Frame& f) {
             const Vector3 p = black->transform()->position();
             ghosts += fmt::format(" black ({:.1f} {:.1f} {:.1f}) state {} lit {}", p.x, p.y, p.z, static_cast<int>(black->state()), black->Lit());
         }
+        if (d.frame % 300 == 0)
+            for (Soul* soul : Live<Soul>()) {
+                const Vector3 at = soul->GetPosition();
+                Log::Info("trace soul {} ({:.1f} {:.1f} {:.1f}) state {} target ({:.1f} {:.1f} {:.1f}) remaining {:.4f}", soul->gameObject()->name(),
+                          at.x, at.y, at.z, static_cast<int>(soul->state()), soul->target.x, soul->target.y, soul->target.z,
+                          soul->nav ? soul->nav->remainingDistance() : -1.0f);
+            }
         const Vector3 p = d.Feet();
         Log::Info("trace {}: feet ({:.1f} {:.1f} {:.1f}) breath {}{}", d.frame, p.x, p.y, p.z, pe->GetHoldOnBreath(), ghosts);
     }
