@@ -181,6 +181,60 @@ TEST(InputReplay, ARecordedRunReplaysToTheSameValuesAndReportWhateverTheDevicesD
     EXPECT_NE(live.report.find("\"jumps\": 2"), std::string::npos) << live.report;
 }
 
+// The menus read the mouse's pointer, not actions: it is recorded and replayed too, so a click
+// on a button replays.
+TEST(InputReplay, TheMousePointerIsRecordedAndReplayedForTheMenus) {
+    const std::string file = Temp("pointer");
+    const InputRecording::Header header{"Fixture", 1, "desktop", 1.0f / 60.0f};
+    struct Seen {
+        Vector2 at;
+        bool down;
+    };
+    auto run = [&](const std::function<void(InputSystem&)>& start, bool devices) {
+        TestWorld tw;
+        InputSystem& input = tw.world().GetSubsystem<InputSystem>();
+        start(input);
+        std::vector<Seen> seen;
+        for (int i = 1; i <= 6; ++i) {
+            if (devices && i == 2) input.SetMousePosition({40, 30});
+            if (devices && i == 3) input.SetMouseButton(MouseButton::Left, true);
+            if (devices && i == 4) input.SetMouseButton(MouseButton::Left, false);
+            tw.world().Step(1.0f / 60.0f);
+            seen.push_back({input.mousePosition(), input.GetMouseButton(MouseButton::Left)});
+        }
+        std::string error;
+        EXPECT_TRUE(input.StopRecording(error)) << error;
+        return seen;
+    };
+    const std::vector<Seen> live = run(
+        [&](InputSystem& in) {
+            std::string error;
+            ASSERT_TRUE(in.StartRecording(file, header, error)) << error;
+        },
+        true);
+    auto recording = std::make_shared<InputRecording>();
+    std::string error;
+    ASSERT_TRUE(InputRecording::Load(file, *recording, error)) << error;
+    fs::remove(file);
+    ASSERT_EQ(recording->pointers.size(), 3u);
+    EXPECT_EQ(recording->pointers[0].type, InputRecording::Pointer::Type::Move);
+    EXPECT_EQ(recording->pointers[1].type, InputRecording::Pointer::Type::Down);
+    EXPECT_EQ(recording->pointers[2].type, InputRecording::Pointer::Type::Up);
+    EXPECT_EQ(recording->pointers[1].position, Vector2(40, 30));
+    const std::vector<Seen> replayed = run(
+        [&](InputSystem& in) {
+            std::string e;
+            ASSERT_TRUE(in.StartReplay(recording, e)) << e;
+        },
+        false);
+    ASSERT_EQ(replayed.size(), live.size());
+    for (size_t i = 0; i < live.size(); ++i) {
+        EXPECT_EQ(replayed[i].at, live[i].at) << "frame " << i + 1;
+        EXPECT_EQ(replayed[i].down, live[i].down) << "frame " << i + 1;
+    }
+    EXPECT_TRUE(live[2].down && !live[3].down);
+}
+
 TEST(InputReplay, DamagedOrForeignRecordingsAreRefusedWithFileAndLine) {
     const std::string head = R"({"format": "exposure-input", "version": 1, "scene": "S", "seed": 0, "platform": "desktop", "dt": 0.02})";
     struct Case {
@@ -209,6 +263,11 @@ TEST(InputReplay, DamagedOrForeignRecordingsAreRefusedWithFileAndLine) {
         {head + "\n{\"frame\": 2, \"dt\": 1e-40}", "rec.jsonl:2: \"dt\" must be a number of at least 0.0001"},
         {R"({"format": "exposure-input", "version": 1, "scene": "S", "seed": 0, "platform": "desktop", "dt": 1e-300})",
          "rec.jsonl:1: \"dt\" must be a number from 0.0001 to 1"},
+        {head + "\n{\"frame\": 1, \"pointer\": \"click\", \"at\": [1, 2]}", "rec.jsonl:2: \"pointer\" must be \"move\", \"down\" or \"up\""},
+        {head + "\n{\"frame\": 1, \"pointer\": \"down\"}", "rec.jsonl:2: \"at\" is missing"},
+        {head + "\n{\"frame\": 1, \"pointer\": \"down\", \"at\": [1]}", "rec.jsonl:2: \"at\" must be a pair of numbers"},
+        {head + "\n{\"frame\": 1, \"pointer\": \"up\", \"at\": [1, 2], \"action\": \"Jump\", \"value\": true}",
+         "rec.jsonl:2: a line holds exactly one of"},
     };
     TestWorld tw;
     InputSystem& input = tw.world().GetSubsystem<InputSystem>();
