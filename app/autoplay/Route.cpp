@@ -63,7 +63,7 @@ constexpr float kHeadway = 0.3f;        // m that count as headway
 constexpr int kPathTries = 5;
 constexpr float kSameFloor = 1.5f;      // m of height within which two things share a floor
 constexpr float kGhostTooNear = 1.8f;   // m: the bot steps back from the ghost
-constexpr float kGhostHide = 4.5f;      // m: the bot holds its breath and keeps still
+constexpr float kGhostHide = 6.0f;      // m: the bot holds its breath and keeps still
 constexpr float kGhostAround = 5.0f;    // m: headway does not count while the ghost is this near
 
 // The nearest ghost's distance on the player's floor, as the reflexes saw it last frame.
@@ -677,6 +677,9 @@ bool Wandering(Soul* s) {
     return s && s->gameObject()->activeInHierarchy() && !s->Ascending && !s->DontMove && s->nav;
 }
 
+// Boxes lying where the bot could not get at them, this game.
+std::vector<Ref<MusicBox>> outOfReach;
+
 // A music box in the hand: one left lying about (dropped in a faint, say) or the back hall's
 // spawner's next; the spawner makes no more while three are about.
 MusicBox* FetchMusicBox(Game& g) {
@@ -691,6 +694,7 @@ MusicBox* FetchMusicBox(Game& g) {
         float nearest = 1e9f;
         for (MusicBox* b : FindObjectsOfType<MusicBox>()) {
             if (b->isPlay || b->destroy || b->TYPE == InteractionType::None) continue;
+            if (std::any_of(outOfReach.begin(), outOfReach.end(), [b](const Ref<MusicBox>& r) { return r.get() == b; })) continue;
             if (muse && Flat(b->transform()->position() - muse->transform()->position()).magnitude() < 4.0f) continue;
             const Vector3 at = b->transform()->position();
             const float distance = Flat(at - d.Feet()).magnitude() + std::fabs(at.y - d.Feet().y) * 6.0f;
@@ -704,7 +708,15 @@ MusicBox* FetchMusicBox(Game& g) {
         d.WaitFor("a music box", [&] { return (box = idle()) != nullptr; }, 10.0f);
     }
     const Ref<MusicBox> keep(box);
-    GoAndUse(d, box, &Frame::grab, "take a music box", [&] { return !keep || d.fpc->heldObject() == box; }, 1.2f);
+    try {
+        GoAndUse(d, box, &Frame::grab, "take a music box", [&] { return !keep || d.fpc->heldObject() == box; }, 1.2f);
+    } catch (const GameOver&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        // Left somewhere the bot cannot get at (behind a door it holds shut, say): the others.
+        outOfReach.emplace_back(box);
+        throw;
+    }
     if (!keep) d.Fail("take a music box", "it broke");
     return box;
 }
@@ -976,6 +988,7 @@ void PlayGame(Driver& d, GameResult& result, const Options&) {
     d.fpc = PlayerEvent::instance->GetComponent<FirstPersonController>();
     playing = d.fpc;
     doors.clear();
+    outOfReach.clear();
     leaving = false;
     current = &result;
     currentStart = Time::time;
@@ -1087,7 +1100,7 @@ void Reflexes(Driver& d, Frame& f) {
             // Near: the breath held, which walks silently (standing still makes the faintest
             // noise, enough for a ghost at arm's length).
             f.breath = true;
-            if (after && f.move == Vector2(0, 0)) f.move = Vector2(0, 0.3f);
+            if (after) f.move = Vector2(0, 0);
         }
         if (distance < kGhostTooNear && !GameFrozen()) {
             // Out of its way, backwards from it in the player's own frame.
