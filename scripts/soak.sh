@@ -14,7 +14,7 @@
 # One process plays as many games as fit; a short first run of two games measures how long a
 # game takes. `scripts/soak.sh --summary FOLDER` prints the table of a soak folder, also while
 # its run is still going. Settings:
-#   SOAK_BUILD=0          use build/asan as it is instead of building it first
+#   SOAK_BUILD=0          use build/asan as it is instead of building the program first
 #   SOAK_DIR=DIR          where the logs and the summary go (default build/asan/soak/<stamp>)
 #   SOAK_SEED=N           seed of the first run (default 1); later runs count up from it
 #   SOAK_MAX_GAMES=N      games per process at most (default 1000)
@@ -138,7 +138,7 @@ minutes=$1
 
 if [[ "${SOAK_BUILD:-1}" != 0 ]]; then
   echo "== build asan"
-  cmake --preset asan >/dev/null && cmake --build --preset asan -j "${SOAK_JOBS:-2}" >/dev/null || {
+  cmake --preset asan >/dev/null && cmake --build --preset asan -j "${SOAK_JOBS:-2}" --target exposure >/dev/null || {
     echo "soak: the asan build failed" >&2
     exit 1
   }
