@@ -57,6 +57,7 @@ struct GameOver : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+constexpr float kGameTimeout = 3600.0f;  // s of game time
 constexpr float kDoorReach = 1.6f;      // m: a closed door this near on the way is opened
 constexpr float kStuckSeconds = 2.5f;   // s without headway before the bot backs off
 constexpr float kHeadway = 0.3f;        // m that count as headway
@@ -645,6 +646,9 @@ void WireBoxes(Game& g) {
 
 float Battery() { return PlayerEvent::instance ? PlayerEvent::instance->camBattery : 0.0f; }
 
+// Batteries the bot could not get at, this game.
+std::vector<Ref<BatteryRecovery>> batteriesOutOfReach;
+
 // The nearest battery shown in the house, taken when the camera runs low.
 void TopUpBattery(Game& g, float below) {
     Driver& d = g.d;
@@ -652,6 +656,8 @@ void TopUpBattery(Game& g, float below) {
         BatteryRecovery* next = nullptr;
         float nearest = 1e9f;
         for (BatteryRecovery* b : FindObjectsOfType<BatteryRecovery>()) {
+            if (std::any_of(batteriesOutOfReach.begin(), batteriesOutOfReach.end(), [b](const Ref<BatteryRecovery>& r) { return r.get() == b; }))
+                continue;
             const Vector3 at = b->GetPivotPosition();
             const float distance = Flat(at - d.Feet()).magnitude() + std::fabs(at.y - d.Feet().y) * 4.0f;
             if (distance < nearest) nearest = distance, next = b;
@@ -659,7 +665,16 @@ void TopUpBattery(Game& g, float below) {
         if (!next) return;
         const Ref<BatteryRecovery> keep(next);
         const float before = Battery();
-        GoAndUse(d, next, &Frame::function, "take a battery", [keep, before] { return !keep || !keep->gameObject()->activeInHierarchy() || Battery() > before; }, 1.0f);
+        try {
+            GoAndUse(d, next, &Frame::function, "take a battery",
+                     [keep, before] { return !keep || !keep->gameObject()->activeInHierarchy() || Battery() > before; }, 1.0f);
+        } catch (const GameOver&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            Log::Info("autoplay: a battery left: {}", e.what());
+            batteriesOutOfReach.emplace_back(next);
+            continue;
+        }
         g.Mark("battery taken");
         d.Hold(0.3f);
     }
@@ -714,7 +729,8 @@ MusicBox* FetchMusicBox(Game& g) {
         throw;
     } catch (const std::runtime_error&) {
         // Left somewhere the bot cannot get at (behind a door it holds shut, say): the others.
-        outOfReach.emplace_back(box);
+        if (keep && Flat(keep->transform()->position() - spawner->spawnPoint->position()).magnitude() > 1.5f)
+            outOfReach.emplace_back(box);
         throw;
     }
     if (!keep) d.Fail("take a music box", "it broke");
@@ -989,6 +1005,7 @@ void PlayGame(Driver& d, GameResult& result, const Options&) {
     playing = d.fpc;
     doors.clear();
     outOfReach.clear();
+    batteriesOutOfReach.clear();
     leaving = false;
     current = &result;
     currentStart = Time::time;
@@ -1034,6 +1051,8 @@ void CheckPlayer(Driver& d) {
             current->deaths = kStartingChances - gm->RemainChance();
         }
         current->gameSeconds = Time::time - currentStart;
+        // A game that goes round in circles this long will not end.
+        if (current->gameSeconds > kGameTimeout && !leaving) throw GameOver("the game took more than an hour of game time");
     }
     if (!d.fpc) return;
     if (!playing && leaving) {
