@@ -30,6 +30,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Font.h"
+#if EXPOSURE_SCENE_VALIDATOR
+#include "app/validate/SceneValidator.h"
+#endif
 
 using namespace exposure;
 
@@ -83,6 +86,9 @@ OptionSpec FileOption(std::string name, std::string help, std::function<std::str
     Options::Register({"tutorial", "", "the bot plays the tutorial room and the intro first", {}});
     Options::Register(OptionSpec::Integer("games", "N", "the bot plays N games, visiting the settings between them", 1, 100000));
     Options::Register({"help", "", "show this help", {}});
+#if EXPOSURE_SCENE_VALIDATOR
+    RegisterSceneValidationOptions();
+#endif
     return true;
 }();
 
@@ -125,6 +131,9 @@ int main(int argc, char** argv) {
         std::cout << Options::Usage("exposure");
         return 0;
     }
+#if EXPOSURE_SCENE_VALIDATOR
+    if (auto scene = opts.Get("validate-scene")) return RunSceneValidation(opts, *scene);
+#endif
 
     std::shared_ptr<InputRecording> replay;
     if (auto file = opts.Get("replay-input")) {

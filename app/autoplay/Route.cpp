@@ -622,17 +622,19 @@ void WireBoxes(Game& g) {
         }
         if (!next) break;
         const Ref<Soul> soul = next->soul;
-        const Ref<Obj_WireBox> held = next;  // a repaired box removes itself
+        const Ref<Obj_WireBox> box(next);  // a repaired box may go
         try {
             takePliers();
             RepairWireBox(g, next);
+        } catch (const GameOver&) {
+            throw;
         } catch (const std::runtime_error& e) {
             // Left for later: the rest of the house goes on.
             Log::Info("autoplay: {}", e.what());
             unreachable.push_back(next);
             continue;
         }
-        if (held && !held->repaired) continue;
+        if (box && !box->repaired) continue;
         g.Mark("a wire box repaired");
         d.Hold(1.5f);
         if (soul && soul->isEmpty && !soul->Ascending) {

@@ -37,6 +37,7 @@ struct LogState {
     std::array<int64_t, 3> counts{};
     std::array<RecentLine, Log::kRecentLines> recent{};
     std::atomic<size_t> recentWritten{0};  // lines ever stored; the next goes to [n % kRecentLines]
+    std::string anonymous;  // the line being written, anonymized; kept so a line allocates nothing
 };
 
 std::atomic<LogState*> g_state{nullptr};
@@ -67,9 +68,18 @@ const char* LevelName(LogLevel l) {
 void Remember(LogState& s, LogLevel level, std::string_view text) {
     const size_t n = s.recentWritten.load(std::memory_order_relaxed);
     RecentLine& line = s.recent[n % Log::kRecentLines];
-    const std::string full = std::string("[") + LevelName(level) + "] " + std::string(text);
-    line.length = std::min(full.size(), line.text.size());
-    std::memcpy(line.text.data(), full.data(), line.length);
+    // "[level] text", cut to the line's storage.
+    size_t used = 0;
+    auto put = [&](std::string_view part) {
+        const size_t k = std::min(part.size(), line.text.size() - used);
+        std::memcpy(line.text.data() + used, part.data(), k);
+        used += k;
+    };
+    put("[");
+    put(LevelName(level));
+    put("] ");
+    put(text);
+    line.length = used;
     s.recentWritten.store(n + 1, std::memory_order_release);
 }
 
@@ -177,9 +187,11 @@ void Log::Write(LogLevel level, std::string_view text) {
         s.file->log(ToSpd(level), "{}", text);
         s.file->flush();
     }
-    const std::string anonymous = Anonymize(text);
-    if (s.runFile) s.runFile->log(ToSpd(level), "{}", anonymous);
-    Remember(s, level, anonymous);
+    const Personal& p = PersonalDetails();
+    s.anonymous.clear();
+    AppendAnonymized(s.anonymous, text, p.homes, p.user);
+    if (s.runFile) s.runFile->log(ToSpd(level), "{}", s.anonymous);
+    Remember(s, level, s.anonymous);
     for (LogCapture* c : s.captures) c->Add(level, text);
 }
 
@@ -285,7 +297,13 @@ std::string Log::Anonymize(std::string_view text) {
 
 std::string Log::Anonymize(std::string_view text, const std::vector<std::string>& homes, std::string_view user) {
     std::string out;
-    out.reserve(text.size());
+    AppendAnonymized(out, text, homes, user);
+    return out;
+}
+
+void Log::AppendAnonymized(std::string& out, std::string_view text, const std::vector<std::string>& homes,
+                           std::string_view user) {
+    out.reserve(out.size() + text.size());
     for (size_t i = 0; i < text.size();) {
         bool replaced = false;
         for (const std::string& home : homes) {
@@ -305,7 +323,6 @@ std::string Log::Anonymize(std::string_view text, const std::vector<std::string>
         }
         out += text[i++];
     }
-    return out;
 }
 
 size_t Log::CopyRecent(char* out, size_t capacity) {
@@ -325,39 +342,6 @@ size_t Log::CopyRecent(char* out, size_t capacity) {
         out[used++] = '\n';
     }
     return used;
-}
-
-void FormatTimeStamp(int64_t unixSeconds, char (&out)[16]) {
-    // Days to a civil date (proleptic Gregorian), after Howard Hinnant's days_from_civil inverse.
-    int64_t days = unixSeconds / 86400;
-    int64_t rest = unixSeconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    auto put = [&](int at, int64_t value, int digits) {
-        for (int d = digits - 1; d >= 0; --d) {
-            out[at + d] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
-    };
-    put(0, std::clamp<int64_t>(year, 0, 9999), 4);
-    put(4, month, 2);
-    put(6, day, 2);
-    out[8] = '-';
-    put(9, rest / 3600, 2);
-    put(11, rest / 60 % 60, 2);
-    put(13, rest % 60, 2);
-    out[15] = '\0';
 }
 
 int64_t Log::Count(LogLevel level) {

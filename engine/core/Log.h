@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "TimeStamp.h"
 
 namespace exposure {
 
@@ -26,15 +29,15 @@ public:
 
     template <typename... Args>
     static void Info(fmt::format_string<Args...> f, Args&&... args) {
-        Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+        Format(LogLevel::Info, f, std::forward<Args>(args)...);
     }
     template <typename... Args>
     static void Warning(fmt::format_string<Args...> f, Args&&... args) {
-        Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
+        Format(LogLevel::Warning, f, std::forward<Args>(args)...);
     }
     template <typename... Args>
     static void Error(fmt::format_string<Args...> f, Args&&... args) {
-        Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+        Format(LogLevel::Error, f, std::forward<Args>(args)...);
     }
 
     // Console output (stderr) is on by default; tests and benchmarks may turn it off.
@@ -68,11 +71,19 @@ public:
     // run report. Every line counts, whichever sinks are on.
     static int64_t Count(LogLevel level);
     static void ResetCounts();
-};
 
-// "YYYYMMDD-HHMMSS" (UTC) for the seconds since 1970 into `out`, NUL-terminated. Only
-// arithmetic, so a signal handler may call it.
-void FormatTimeStamp(int64_t unixSeconds, char (&out)[16]);
+private:
+    // A line is formatted once, into a buffer on the stack (the heap only for a long line).
+    template <typename... Args>
+    static void Format(LogLevel level, fmt::format_string<Args...> f, Args&&... args) {
+        fmt::memory_buffer line;
+        fmt::format_to(std::back_inserter(line), f, std::forward<Args>(args)...);
+        Write(level, std::string_view(line.data(), line.size()));
+    }
+    // Anonymize's work, appended to `out`.
+    static void AppendAnonymized(std::string& out, std::string_view text, const std::vector<std::string>& homes,
+                                 std::string_view user);
+};
 
 // Collects every line written while it exists.
 class LogCapture {

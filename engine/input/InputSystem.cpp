@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/StoreFile.h"
+#include "engine/platform/VirtualPad.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/Screen.h"
 #include "engine/scene/WorldScheduler.h"
@@ -80,6 +81,7 @@ InputSystem::~InputSystem() {
         if (!StopRecording(error)) Log::Error("Input: {}", error);
     }
     for (void* c : _controllers) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
+    _virtualPad.reset();
     if (_sdlReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
 }
 
@@ -145,6 +147,7 @@ void InputSystem::BeginFrame() {
     _keysWentDown = {};
     _padWentDown = {};
     _anyKeyWentDown = _anyPadWentDown = false;
+    _wheelThisFrame = {};
     for (auto& [name, asset] : _assets)
         for (auto& map : asset->asset.maps)
             for (auto& a : map.actions) a.pressedThisFrame = a.releasedThisFrame = false;
@@ -152,7 +155,8 @@ void InputSystem::BeginFrame() {
         _recordedFrameTime = Time::unscaledDeltaTime;
         _recorder->WriteFrameTime(Time::frameCount - _recordStart, _recordedFrameTime);
     }
-    if (!world().options().headless) PollSdl();
+    // A virtual gamepad reaches the game through SDL's events, in headless runs too.
+    if (!world().options().headless || world().options().options.Has("virtual-pad")) PollSdl();
     if (_replay) {
         _queue.clear();
         ApplyReplay();
@@ -226,7 +230,10 @@ void InputSystem::Apply(const Event& e) {
             _state.mousePosition = e.v;
             _pointerEvents.push_back({PointerInput::Type::Move, -1, e.v});
             break;
-        case T::Scroll: _state.mouseScroll += e.v; break;
+        case T::Scroll:
+            _state.mouseScroll += e.v;
+            _wheelThisFrame += e.v;
+            break;
         case T::PadButton:
             if (e.down && !_state.padButtons[static_cast<size_t>(e.index)]) _padWentDown[static_cast<size_t>(e.index)] = _anyPadWentDown = true;
             _state.padButtons[static_cast<size_t>(e.index)] = e.down;
@@ -561,21 +568,30 @@ InputAction* InputSystem::Action(std::string_view name) {
 // --- SDL ---
 
 void InputSystem::InitSdl() {
+    const std::optional<std::string> padScript = world().options().options.Get("virtual-pad");
+    // A scripted pad keeps playing while another window has the focus (a driver, a terminal).
+    if (padScript) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     _sdlReady = true;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         Log::Error("Input: SDL could not start: {}", SDL_GetError());
         _sdlReady = false;
+        return;
+    }
+    if (padScript) {
+        std::string error;
+        _virtualPad = VirtualPad::Open(*padScript, error);
+        if (!_virtualPad) Log::Error("Input: --virtual-pad: {}", error);
     }
 }
 
 void InputSystem::PollSdl() {
     if (!_sdlReady) {
-        static bool tried = false;
-        if (tried) return;
-        tried = true;
+        if (_sdlTried) return;
+        _sdlTried = true;
         InitSdl();
         if (!_sdlReady) return;
     }
+    if (_virtualPad && _virtualPad->Update(Time::unscaledTimeAsDouble)) world().RequestQuit();
     SDL_Event ev;
     bool sticksMoved = false;
     const bool phone = world().isPhone();

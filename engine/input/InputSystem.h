@@ -21,6 +21,7 @@
 namespace exposure {
 
 class PlayerInput;
+class VirtualPad;
 
 // One pointer happening of this frame, in order, for the UI's event system.
 struct PointerInput {
@@ -74,6 +75,8 @@ public:
     bool PadButtonWentDown(GamepadButton b) const { return _padWentDown[static_cast<size_t>(b)]; }
     bool anyKeyWentDown() const { return _anyKeyWentDown; }
     bool anyPadButtonWentDown() const { return _anyPadWentDown; }
+    // The mouse wheel's turn this frame, held as long (a list that scrolls reads it).
+    Vector2 wheelThisFrame() const { return _wheelThisFrame; }
 
     // Applies queued and SDL events once per frame; the UI calls it before routing pointers
     // so that both see the same frame. Called again in the same frame it does nothing.
@@ -179,6 +182,7 @@ private:
     decltype(DeviceState::keys) _keysWentDown{};
     decltype(DeviceState::padButtons) _padWentDown{};
     bool _anyKeyWentDown = false, _anyPadWentDown = false;
+    Vector2 _wheelThisFrame;
     std::vector<Touch> _touches;
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> _assets;
     std::vector<Message> _messages;
@@ -217,6 +221,8 @@ private:
     std::vector<Swallow> _swallowRelease;  // presses the capture took, until they are let go
     bool _frameBegun = false;
     bool _sdlReady = false;
+    bool _sdlTried = false;
+    std::unique_ptr<VirtualPad> _virtualPad;  // --virtual-pad
     std::vector<void*> _controllers;  // SDL_GameController*
     std::array<float, 4> _rawAxes{};   // sticks as SDL reports them
 };

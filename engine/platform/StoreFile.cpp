@@ -12,7 +12,12 @@
 #include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
+
+#include "engine/core/TimeStamp.h"
 
 namespace exposure {
 
@@ -94,13 +99,17 @@ void SyncFolder(const std::filesystem::path& dir) {
     }
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
 // A crash between creating the temporary file and the rename leaves it behind under a name
 // no later save picks again; without this they would pile up beside the file, one per crash.
 // Young ones may be another run's save in progress and are left alone.
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
     namespace fs = std::filesystem;
     const std::string prefix = target.filename().string() + ".tmp-";
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path dir = FolderOf(target);
     const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(10);
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -111,6 +120,42 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
         auto written = it->last_write_time(fileEc);
         if (!fileEc && written < cutoff) fs::remove(it->path(), fileEc);
     }
+}
+
+// What a folder is and when its entries last changed: equal marks mean nobody made, removed or
+// renamed anything in it in between.
+struct FolderMark {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    bool operator==(const FolderMark& o) const {
+        return device == o.device && inode == o.inode && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FolderMark MarkOf(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, st.st_ctim};
+}
+
+// Scanning the folder on every save is wasted work: leftovers come from a crash, so a file's are
+// looked for at its first save of the run and again only once something other than this run's
+// own saves has changed the folder (another run, which may have crashed since). `before` is the
+// folder's mark from before this save touched it.
+void RemoveStaleTemporariesOnce(const std::filesystem::path& target, const FolderMark& before) {
+    struct Known {
+        FolderMark left;                  // as this run's last save left it
+        std::set<std::string> cleaned;    // files whose leftovers were looked for since
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Known> folders;
+    const std::filesystem::path dir = FolderOf(target);
+    std::lock_guard lock(mutex);
+    Known& known = folders[dir.string()];
+    if (!(known.left == before) || before == FolderMark{}) known.cleaned.clear();
+    if (known.cleaned.insert(target.filename().string()).second) RemoveStaleTemporaries(target);
+    known.left = MarkOf(dir);
 }
 }  // namespace
 
@@ -198,6 +243,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     // A folder made here is there after a power loss only once its own parent is flushed.
     if (target.has_parent_path() && fs::create_directories(target.parent_path(), ec))
         SyncFolder(target.parent_path().parent_path());
+    const FolderMark before = MarkOf(FolderOf(target));
     // A name of its own beside the target (same file system, so the rename is atomic):
     // two runs saving at once must not write into or rename away each other's file.
     std::string tmp;
@@ -257,7 +303,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     }
     // The rename is durable only once the folder itself is flushed.
     SyncFolder(target.parent_path());
-    RemoveStaleTemporaries(target);
+    RemoveStaleTemporariesOnce(target, before);
     return true;
 }
 
@@ -313,11 +359,8 @@ FileRead ReadIfPresent(const std::filesystem::path& file, size_t maxBytes, std::
 
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& ec) {
     namespace fs = std::filesystem;
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    char stamp[16];
+    FormatTimeStamp(static_cast<int64_t>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())), stamp, true);
     fs::path aside = file.string() + ".damaged-" + stamp;
     for (int i = 1; fs::exists(aside, ec); ++i) aside = file.string() + ".damaged-" + stamp + "-" + std::to_string(i);
     fs::rename(file, aside, ec);

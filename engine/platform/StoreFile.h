@@ -38,7 +38,8 @@ enum class WriteStage { Opened, Writing, Written, Flushed, Renamed };
 // any point leaves the old or the new file. The new file keeps the old one's mode (0644 less
 // the umask when there was none); a path that exists but is not a regular file is refused.
 // After a save, temporary files of that path older than ten minutes (left by a crash; no
-// save takes that long) are removed. `interrupt` (tests only) is asked at each stage;
+// save takes that long) are removed: at the path's first save of the run, and again once
+// anything but this run's own saves has changed the folder. `interrupt` (tests only) is asked at each stage;
 // returning true abandons the write there as a crash would (the temporary file is left behind).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
                          const std::function<bool(WriteStage)>& interrupt = {});

@@ -117,8 +117,9 @@ void FocusNavigator::SetFocus(Selectable* s) {
 }
 
 void FocusNavigator::ShowFocus() {
-    if (Selectable* s = _focused.get(); s && s->_focused != _highlight) {
-        s->_focused = _highlight;
+    const bool shown = _highlight && !_suspended;
+    if (Selectable* s = _focused.get(); s && s->_focused != shown) {
+        s->_focused = shown;
         s->UpdateVisualState();
     }
 }

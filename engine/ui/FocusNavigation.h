@@ -70,8 +70,9 @@ public:
     float stickThreshold = 0.5f;  // stick travel that counts as a direction
 
     Selectable* focused() const { return _focused.get(); }
-    // Whether the outline is drawn: after a key or button, not after the mouse.
-    bool highlightShown() const { return _highlight && _focused; }
+    // Whether the outline is drawn: after a key or button, not after the mouse, and not while
+    // suspended (the keys work the screen then, not the focused widget).
+    bool highlightShown() const { return _highlight && _focused && !_suspended; }
     void SetFocus(Selectable* s);
     // The widget the mouse entered: it takes the focus (the outline stays hidden).
     void Hovered(Selectable* s);

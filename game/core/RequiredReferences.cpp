@@ -1,5 +1,6 @@
 #include "core/RequiredReferences.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -7,6 +8,16 @@
 #include "engine/scene/TypeInfo.h"
 
 using namespace exposure;
+
+namespace {
+MissingReferenceListener* g_listener = nullptr;
+}  // namespace
+
+MissingReferenceListener::MissingReferenceListener(Callback callback) : _callback(std::move(callback)), _previous(g_listener) {
+    g_listener = this;
+}
+
+MissingReferenceListener::~MissingReferenceListener() { g_listener = _previous; }
 
 std::string ObjectPath(const Component* component) {
     std::vector<const Transform*> chain;
@@ -24,7 +35,9 @@ bool RequireReferences(const Component* owner, std::initializer_list<RequiredRef
     for (const RequiredReference& r : references) {
         if (r.present) continue;
         all = false;
-        Log::Error("{0} ({1}): the required reference '{2}' is not set", ObjectPath(owner), owner->type().name, r.field);
+        const std::string path = ObjectPath(owner);
+        Log::Error("{0} ({1}): the required reference '{2}' is not set", path, owner->type().name, r.field);
+        if (g_listener && g_listener->_callback) g_listener->_callback(path, owner->type().name, r.field);
     }
     return all;
 }

@@ -74,9 +74,7 @@ void GhostMeter::Reflect(TypeBuilder<GhostMeter>& t) {
 
 void GhostMeter::Init() {
     EquipAutoObject::Init();
-    to = kSweepTo;
-    time = 0.0f;
-    from = kSweepFrom;
+    RestartSweep();
     LightOn(_light, false);
 }
 
@@ -149,7 +147,8 @@ void GhostMeter::Search() {
     const PlayerEvent* player = PlayerEvent::instance.get();
     const Vector3 at = player ? player->GetPosition() : transform()->position();
     const Vector3 forward = player ? player->transform()->forward() : transform()->forward();
-    for (Collider* c : Physics::OverlapSphere(transform()->position(), radius, layerMask))
+    Physics::OverlapSphereNonAlloc(transform()->position(), radius, _found, layerMask);
+    for (Collider* c : _found)
         direction.push_back(Bearing(at, forward, c->transform()->position()));
 }
 
@@ -229,10 +228,9 @@ Collider* GhostCrystalBall::NearestByPath(const std::vector<Collider*>& collider
 void GhostCrystalBall::Search() {
     data.Init();
     const Vector3 at = transform()->position();
-    const std::vector<Collider*> found = Physics::OverlapSphere(at, range, layer);
-    if (found.empty()) return;
-    Log::Info("주위 고스트를 탐색했습니다. {0}", found.size());
-    Collider* kept = NearestByPath(found, at, range, MinDistance);
+    if (Physics::OverlapSphereNonAlloc(at, range, _found, layer) == 0) return;
+    Log::Info("주위 고스트를 탐색했습니다. {0}", _found.size());
+    Collider* kept = NearestByPath(_found, at, range, MinDistance);
     Color colour(0.5f, 0.5f, 0.5f);
     if (kept)
         if (const Soul* soul = kept->gameObject()->GetComponent<Soul>()) colour = soul->SoulColor;

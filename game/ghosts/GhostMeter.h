@@ -62,6 +62,7 @@ protected:
 private:
     void RestartSweep();
     void Search();
+    std::vector<exposure::Collider*> _found;  // Search's results, kept so a sweep allocates nothing
 };
 
 class GhostCrystalBall : public GhostDetector {
@@ -108,4 +109,5 @@ private:
     void Search();
     void Show();
     exposure::Ref<exposure::AudioSource> source;
+    std::vector<exposure::Collider*> _found;  // Search's results, kept so a search allocates nothing
 };

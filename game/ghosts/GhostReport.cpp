@@ -10,10 +10,6 @@ using namespace exposure;
 
 EXPOSURE_REGISTER(GhostReport)
 
-namespace {
-constexpr float kFindSoulsEvery = 1.0f;  // s of game time
-}  // namespace
-
 void GhostReport::Start() {
     if (!RunReport::Requested()) {
         SetEnabled(false);
@@ -21,25 +17,22 @@ void GhostReport::Start() {
     }
     for (Ghost* g : FindObjectsOfType<Ghost>(true)) _ghosts.push_back({Ref<Ghost>(g), g->pursuit(), g->catches()});
     for (GhostBlack* b : FindObjectsOfType<GhostBlack>(true)) _blacks.push_back({Ref<GhostBlack>(b), b->state()});
-    FindSouls();
+    for (Soul* s : FindObjectsOfType<Soul>(true)) Watch(s);
     if (_ghosts.empty() && _blacks.empty() && _souls.empty()) {
         SetEnabled(false);
         return;
     }
+    // Later ones (a spawner's, the well's) say so as they wake.
+    Soul::Action_Raised.Add(this, &GhostReport::Watch);
     RunReport::Add("ghosts", this, [this] { return Section(); });
 }
 
-void GhostReport::FindSouls() {
-    _findIn = kFindSoulsEvery;
-    for (Soul* s : FindObjectsOfType<Soul>(true)) {
-        const bool known = std::any_of(_souls.begin(), _souls.end(), [s](const WatchedSoul& w) { return w.soul.get() == s; });
-        if (!known) _souls.push_back({Ref<Soul>(s), s->gameObject()->name()});
-    }
+void GhostReport::Watch(Soul* s) {
+    const bool known = std::any_of(_souls.begin(), _souls.end(), [s](const WatchedSoul& w) { return w.soul.get() == s; });
+    if (!known) _souls.push_back({Ref<Soul>(s), s->gameObject()->name()});
 }
 
 void GhostReport::LateUpdate() {
-    _findIn -= Time::deltaTime;
-    if (_findIn <= 0.0f) FindSouls();
     for (WatchedSoul& w : _souls) {
         const Soul* soul = w.soul.get();
         if (!soul || w.ascended) continue;

@@ -3,7 +3,8 @@
 // a music box or the well) and freed, in order and by name, the black ghost's appearances and
 // retreats from the light, the ghost's sightings of the player and the players it caught.
 // Watched every frame (a freed soul is gone by the end), and only in a run that asked for a
-// report; a house without a ghost, a black ghost or a soul writes no "ghosts".
+// report; a house without a ghost, a black ghost or a soul writes no "ghosts". The souls are
+// the scene's at the start and every one raised after it.
 #include <string>
 #include <vector>
 
@@ -27,8 +28,7 @@ public:
     exposure::ReportValue Section() const;
 
 private:
-    // Souls may be raised after the start (the well's, a spawner's): looked for again now and then.
-    void FindSouls();
+    void Watch(Soul* soul);
 
     struct WatchedSoul {
         exposure::Ref<Soul> soul;
@@ -49,7 +49,6 @@ private:
     std::vector<WatchedSoul> _souls;
     std::vector<WatchedGhost> _ghosts;
     std::vector<WatchedBlack> _blacks;
-    float _findIn = 0.0f;
     // In the order they happened.
     std::vector<std::string> _soulsBound, _soulsAscended;
     int _appearances = 0, _retreats = 0, _sightings = 0, _deaths = 0;

@@ -160,7 +160,8 @@ void MusicBox::Update() {
 
 void MusicBox::Search() {
     Vector3 here = transform()->position();
-    for (Collider* c : Physics::OverlapSphere(here, Range, searchLayer)) {
+    Physics::OverlapSphereNonAlloc(here, Range, _found, searchLayer);
+    for (Collider* c : _found) {
         if (!Calculator::GetBetweenHeight(c->transform()->position(), here)) continue;
         // The first soul-carrying collider on this floor is the one asked.
         Soul* soul = c->gameObject()->GetComponentInParent<Soul>();

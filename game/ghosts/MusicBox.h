@@ -4,12 +4,16 @@
 // it) and binds one soul on its floor within its range. It breaks after its play time, when
 // its soul ascends, or when the ghost comes too close; a second later it is gone.
 #include <cstdint>
+#include <vector>
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/Reflection.h"
 #include "world/InteractionObjects.h"
 
 class IMusicBox;
+namespace exposure {
+class Collider;
+}
 
 class MusicBox : public GlobalSound {
 public:
@@ -60,4 +64,5 @@ private:
     exposure::Ref<exposure::Behaviour> _target;  // the bound target's behaviour
     exposure::Coroutine _coverOpen;
     exposure::Coroutine _fadeIn;
+    std::vector<exposure::Collider*> _found;  // Search's results, kept so a search allocates nothing
 };

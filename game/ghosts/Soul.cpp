@@ -81,6 +81,7 @@ void Soul::Awake() {
     ChasingByGhost = DataSet::Instance().GameDifficulty.SoulRun;
     Setting::Action_SoundChanger().Add(this, &Soul::SoundChange);
     SoundChange();
+    Action_Raised.Invoke(this);
 }
 
 void Soul::OnDestroy() {

@@ -72,6 +72,10 @@ public:
 
     SoulState state() const { return _state; }
 
+    // Said by every soul as it wakes (a spawner's or a scene's loaded later), for whoever
+    // keeps a list of them.
+    static inline exposure::Action<Soul*> Action_Raised;
+
 private:
     void ChangeState(SoulState next);
     void EnterState(SoulState s);

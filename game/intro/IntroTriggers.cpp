@@ -143,7 +143,7 @@ Sequence Step5::RotateCroutine() {
     intro::CameraShake(kSlamShakeSeconds, kSlamShakeForce);
     Fade::FadeSetting(false, kSlamFlashSeconds, kBlack);
     for (Door* door : {door_left.get(), door_right.get()})
-        if (door && door->OpenCloseCheck) door->Func();
+        if (door) door->SlamShut();
     if (PlayerEvent* player = intro::Player()) player->isDead = true;
     co_await WaitForSeconds(kHeldSeconds);  // game time
 

@@ -5,6 +5,7 @@
 #include "audio/AudioManager.h"
 #include "core/DataSet.h"
 #include "core/GameConfig.h"
+#include "core/HandOver.h"
 #include "core/RequiredReferences.h"
 #include "flow/GameManager.h"
 #include "engine/audio/Audio.h"
@@ -111,14 +112,16 @@ void DeadScene::Init() {
 
 void DeadScene::PaintWhite(std::function<void()> EndAction) {
     Record("ghost");
-    std::function<void()> handOver = EndAction;
-    if (!StartCoroutine(PaintCroutine(std::move(EndAction)))) Skip(handOver, true);
+    PlayOrHandOver(
+        *this, EndAction, [this](std::function<void()> a) { return PaintCroutine(std::move(a)); },
+        [this](const std::function<void()>& a) { Skip(a, true); });
 }
 
 void DeadScene::PaintBlack(std::function<void()> EndAction) {
     Record("black ghost");
-    std::function<void()> handOver = EndAction;
-    if (!StartCoroutine(PaintCroutineBlack(std::move(EndAction)))) Skip(handOver, false);
+    PlayOrHandOver(
+        *this, EndAction, [this](std::function<void()> a) { return PaintCroutineBlack(std::move(a)); },
+        [this](const std::function<void()>& a) { Skip(a, false); });
 }
 
 void DeadScene::Skip(const std::function<void()>& EndAction, bool white) {
@@ -273,11 +276,7 @@ Sequence DeadScene::PaintCroutineBlack(std::function<void()> EndAction) {
         for (const Ref<GameObject>& flash : go_Moment) Show(flash, false);
         if (!go_Moment.empty()) Show(go_Moment.back(), true);
 
-        t = Time::unscaledDeltaTime;
-        while (t < kBlackPauseSeconds) {
-            co_await NextFrame();
-            t += Time::unscaledDeltaTime;
-        }
+        co_await WaitForSecondsRealtime(kBlackPauseSeconds);
         lost = staged && !BlackStaged();
     }
 

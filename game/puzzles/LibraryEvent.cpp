@@ -251,7 +251,7 @@ void LibraryEvent::DoorLock(bool Lock) {
         if (!d) continue;
         if (Lock) {
             // Slammed shut first: a locked door refuses the function input.
-            if (d->OpenCloseCheck) d->Func();
+            d->SlamShut();
             d->isLocked = true;
         } else {
             d->isLocked = false;

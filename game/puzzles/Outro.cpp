@@ -3,6 +3,7 @@
 #include "audio/AudioManager.h"
 #include "core/DataSet.h"
 #include "core/GameConfig.h"
+#include "core/HandOver.h"
 #include "core/LocalLanguageSetting.h"
 #include "core/RequiredReferences.h"
 #include "engine/audio/Audio.h"
@@ -139,13 +140,14 @@ void Outro::OutroStart(std::function<void()> endAction) {
         cs_EndingDance->gameObject()->SetActive(true);
         cs_EndingDance->Init();
     }
-    std::function<void()> handBack = endAction;
-    if (!StartCoroutine(OutroCoutine(std::move(endAction)))) {
-        // Switched off with its set (a parent hidden): the game is won all the same, so the
-        // player gets the house back rather than staying still for good.
-        Log::Warning("{0}: the closing scene cannot play here; the player is handed back", ObjectPath(this));
-        HandBack(handBack);
-    }
+    PlayOrHandOver(
+        *this, endAction, [this](std::function<void()> a) { return OutroCoutine(std::move(a)); },
+        [this](const std::function<void()>& a) {
+            // Switched off with its set (a parent hidden): the game is won all the same, so the
+            // player gets the house back rather than staying still for good.
+            Log::Warning("{0}: the closing scene cannot play here; the player is handed back", ObjectPath(this));
+            HandBack(a);
+        });
 }
 
 void Outro::ShowParticle(size_t i, bool active) {

@@ -13,8 +13,7 @@ using namespace exposure;
 EXPOSURE_REGISTER(PuzzleReport)
 
 namespace {
-constexpr int kCodeLength = 2;       // digits on the safe's wheels
-constexpr float kLockSeconds = 3.0f;  // the safe's lock after a wrong entry
+constexpr int kCodeLength = 2;  // digits on the safe's wheels
 // A box's behaviour sits inside the placed template: the template's name is the one the house gives.
 std::string PlacedName(const Component* c) {
     Transform* parent = c->transform()->parent();
@@ -76,6 +75,6 @@ ReportValue PuzzleReport::SafeSection() const {
         .Set("attempts", _attempts)
         .Set("opened", _opened)
         .Set("codeLength", kCodeLength)
-        .Set("lockSeconds", kLockSeconds)
+        .Set("lockSeconds", SafeBox::kWrongLockSeconds)
         .Set("openedAtSeconds", _opened ? ReportValue(_openedAt) : ReportValue());
 }

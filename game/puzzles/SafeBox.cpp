@@ -23,7 +23,6 @@ EXPOSURE_REGISTER(SafeBox)
 namespace {
 constexpr float kNoticeSeconds = 5.0f;
 constexpr float kClickVolume = 1.0f;
-constexpr float kWrongLockSeconds = 3.0f;  // game time
 constexpr float kWrongNoiseRadius = 15.0f;  // m
 constexpr float kOpenNoiseRadius = 8.0f;
 constexpr float kAmbientVolume = 1.0f;

@@ -19,6 +19,8 @@ public:
     // Set by the safe when it is opened; from then on equipment pick-ups unlock silently
     // (the player knows the keys by then).
     static inline bool Activation = false;
+    // Game seconds the safe stays locked after a wrong entry.
+    static constexpr float kWrongLockSeconds = 3.0f;
 
     // Required: the groups (when not configured, the scene's set), the door and the effect.
     exposure::Ref<ActiveRandomObjects> safeBox;

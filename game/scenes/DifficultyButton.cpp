@@ -1,11 +1,11 @@
 #include "scenes/DifficultyButton.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "core/DifficultyPresets.h"
 #include "core/LocalLanguageSetting.h"
 #include "core/RequiredReferences.h"
-#include "engine/core/NumberFormat.h"
+#include "core/TextFormat.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -34,15 +34,7 @@ std::string DifficultyButton::GetKey(int index) {
     return "Normal_";
 }
 
-std::string DifficultyButton::FormatClearTime(float seconds) {
-    const double t = std::max(0.0, static_cast<double>(seconds));
-    const int hours = static_cast<int>(std::floor(t / 3600.0));
-    const double rest = t - hours * 3600.0;
-    const int minutes = static_cast<int>(std::floor(rest / 60.0));
-    const double secs = rest - minutes * 60.0;
-    return NumberFormat::TwoDigits(hours) + " : " + NumberFormat::TwoDigits(minutes) + " : " +
-           NumberFormat::ZeroZeroDotHash(secs);
-}
+std::string DifficultyButton::FormatClearTime(float seconds) { return TextFormat::PlayTime(seconds); }
 
 void DifficultyButton::Start() {
     RequireReferences(this, {{"text_Timer", text_Timer}});

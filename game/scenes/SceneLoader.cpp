@@ -30,6 +30,26 @@ constexpr float kFinishSeconds = 1.0f;
 const Color kRevealColour{1, 1, 1, 1};
 const Color kBlack{0, 0, 0, 1};
 
+// A load that failed, said: its end action goes (its scene never came) and, unless it is the
+// title that failed, the request turns to the title, which shows a notice for the place that was
+// asked for. False when there is nothing left to go back to.
+bool TurnToTitle(const std::string& name, const std::string& reason, bool titleFailed) {
+    SceneInformation& info = ::SceneLoader::sceneInformation;
+    Log::Error("씬을 불러오지 못했습니다 : {0} ({1})", name, reason);
+    info.SceneEndAction = nullptr;
+    if (titleFailed) return false;
+    ::SceneLoader::failedScene = info.SceneName.empty() ? std::string(::SceneLoader::kTitleScene) : info.SceneName;
+    info.SceneName = ::SceneLoader::kTitleScene;
+    return true;
+}
+
+// A request is over, arrived or given up: the controller takes escape again (unless a newer
+// request is on its way) and the game runs at full speed.
+void EndRequest(bool newerRequest = false) {
+    if (!newerRequest) ::SceneLoader::sceneInformation.SceneLoading = false;
+    Time::timeScale = 1.0f;
+}
+
 // The switch to the loader scene itself is made in place; when its file is missing or damaged
 // the request would stand for ever behind the requester's fade. This hears of it and goes to
 // the title instead, or stays put, revealed, when the title cannot be loaded either.
@@ -42,13 +62,8 @@ public:
         const bool loader = ::SceneLoader::SameScene(name, ::SceneLoader::kLoaderScene);
         const bool title = _toTitle && ::SceneLoader::SameScene(name, ::SceneLoader::kTitleScene);
         if (!loader && !title) return;
-        Log::Error("씬을 불러오지 못했습니다 : {0} ({1})", name, reason);
-        info.SceneEndAction = nullptr;
-        if (loader && !_toTitle) {
-            // The title shows the notice for the place that was asked for; the request stands
-            // until the title is in.
-            ::SceneLoader::failedScene = info.SceneName.empty() ? std::string(::SceneLoader::kTitleScene) : info.SceneName;
-            info.SceneName = ::SceneLoader::kTitleScene;
+        if (TurnToTitle(name, reason, !(loader && !_toTitle))) {
+            // The request stands until the title is in.
             _toTitle = true;
             SceneManager::LoadScene(::SceneLoader::kTitleScene);
             return;
@@ -62,8 +77,7 @@ public:
     void OnSceneLoaded(Scene&) override {
         if (!_toTitle) return;
         _toTitle = false;
-        ::SceneLoader::sceneInformation.SceneLoading = false;
-        Time::timeScale = 1.0f;  // as on any arrival through the loader
+        EndRequest();  // as on any arrival through the loader
     }
 
 private:
@@ -138,16 +152,11 @@ Sequence SceneLoader::SceneLoad() {
         if (!op->failed()) break;
         // A missing or damaged scene: back to the title with a notice rather than a loader that
         // never ends. The title itself failing leaves nothing to go back to.
-        Log::Error("씬을 불러오지 못했습니다 : {0} ({1})", sceneInformation.SceneName, op->error());
-        sceneInformation.SceneEndAction = nullptr;
-        if (SameScene(sceneInformation.SceneName, kTitleScene)) {
-            sceneInformation.SceneLoading = false;
-            Time::timeScale = 1.0f;
+        if (!TurnToTitle(sceneInformation.SceneName, op->error(), SameScene(sceneInformation.SceneName, kTitleScene))) {
+            EndRequest();
             Destroy(gameObject());
             co_return;
         }
-        failedScene = sceneInformation.SceneName;
-        sceneInformation.SceneName = kTitleScene;
     }
 
     for (float elapsed = 0.0f; elapsed < kFinishSeconds;) {
@@ -172,7 +181,6 @@ Sequence SceneLoader::SceneLoad() {
     }
     Log::Info("씬을 로드에 성공했습니다. : {0}", arrived);
     // A change of scene asked for meanwhile is still loading: it keeps the flag.
-    if (_requests == request) sceneInformation.SceneLoading = false;
-    Time::timeScale = 1.0f;
+    EndRequest(_requests != request);
     Destroy(gameObject());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/LocalLanguageSetting.h"
+#include "core/TextFormat.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
@@ -106,8 +107,8 @@ void TitleManager::Start() {
     if (txt_notice) txt_notice->gameObject()->SetActive(false);
     // The last run's crash report, said once per start (the path with ~ for the home folder).
     if (auto report = CrashHandler::TakeNotice(); !report.empty()) {
-        std::string text = LocalLanguageSetting::Instance().GetLocalText("Tip", "CrashReported");
-        if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, Log::Anonymize(report.string()));
+        std::string text = TextFormat::Fill(LocalLanguageSetting::Instance().GetLocalText("Tip", "CrashReported"),
+                                            {Log::Anonymize(report.string())});
         if (txt_notice) txt_notice->verticalOverflow = VerticalWrapMode::Overflow;  // a path takes a second line
         StartCoroutine(NoticeCroutine(std::move(text)));
     }

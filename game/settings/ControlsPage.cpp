@@ -1,6 +1,7 @@
 #include "settings/ControlsPage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "engine/input/InputSystem.h"
@@ -8,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 
 using namespace exposure;
 
@@ -16,6 +18,8 @@ EXPOSURE_REGISTER(ControlsPage)
 namespace {
 
 constexpr const char* kTable = "Tip";
+const int kKeyLeft = KeyFromName("Left");
+const int kKeyRight = KeyFromName("Right");
 const char* const kParts[] = {"Up", "Down", "Left", "Right"};
 
 InputSystem& Input() { return World::Get().GetSubsystem<InputSystem>(); }
@@ -53,17 +57,31 @@ std::string FixedControl(const InputAction& action, BindingDevice device) {
     return "\u2014";
 }
 
+// A label's own text, or a button's text child.
+Text* TextIn(GameObject* go) {
+    if (auto* text = go->GetComponent<Text>()) return text;
+    Transform* inner = go->transform()->Find("Text");
+    return inner ? inner->gameObject()->GetComponent<Text>() : nullptr;
+}
+
 Text* TextOf(GameObject* row, const char* child) {
     Transform* t = row->transform()->Find(child);
-    if (!t) return nullptr;
-    if (auto* text = t->gameObject()->GetComponent<Text>()) return text;
-    Transform* inner = t->Find("Text");
-    return inner ? inner->gameObject()->GetComponent<Text>() : nullptr;
+    return t ? TextIn(t->gameObject()) : nullptr;
 }
 
 Button* ButtonOf(GameObject* row, const char* child) {
     Transform* t = row->transform()->Find(child);
     return t ? t->gameObject()->GetComponent<Button>() : nullptr;
+}
+
+// Where a row's button sits across the row (every row lays its buttons out alike).
+float XOf(const Selectable* button) {
+    auto* rt = button ? button->gameObject()->GetComponent<RectTransform>() : nullptr;
+    return rt ? rt->anchoredPosition.x : 0.0f;
+}
+
+void PlaceX(GameObject* go, float x) {
+    if (auto* rt = go ? go->GetComponent<RectTransform>() : nullptr) rt->anchoredPosition.x = x;
 }
 
 }  // namespace
@@ -73,10 +91,12 @@ void ControlsPage::Reflect(TypeBuilder<ControlsPage>& t) {
         .Field("toggle_Invert", &ControlsPage::toggle_Invert)
         .Field("btn_Reset", &ControlsPage::btn_Reset)
         .Field("txt_Message", &ControlsPage::txt_Message)
+        .Field("go_MoreAbove", &ControlsPage::go_MoreAbove)
+        .Field("go_MoreBelow", &ControlsPage::go_MoreBelow)
         .Field("firstRow", &ControlsPage::firstRow)
         .Field("rowStep", &ControlsPage::rowStep)
-        .Field("columnStep", &ControlsPage::columnStep)
-        .Field("rowsPerColumn", &ControlsPage::rowsPerColumn);
+        .Field("buttonStep", &ControlsPage::buttonStep)
+        .Field("visibleRows", &ControlsPage::visibleRows);
     t.Method("Apply", &ControlsPage::Apply).Method("ResetToDefaults", &ControlsPage::ResetToDefaults);
 }
 
@@ -84,25 +104,20 @@ std::vector<ControlsPage::Row> ControlsPage::RowsOf(const InputActionMap& map) {
     std::vector<Row> rows;
     const std::vector<BindingSlot> slots = RebindableSlots(map);
     for (const InputAction& action : map.actions) {
-        // A composite's directions are rows of their own; the rest of the action is one row.
+        // A composite's directions are rows of their own, after the action's plain buttons.
         std::vector<int> parts;
         for (const BindingSlot& s : slots)
             if (s.action == action.name && std::find(parts.begin(), parts.end(), s.part) == parts.end()) parts.push_back(s.part);
         std::sort(parts.begin(), parts.end());
-        if (parts.size() > 1 && parts.front() < 0) parts.erase(parts.begin());  // plain buttons beside a composite
         if (parts.empty()) parts.push_back(-1);
         for (int part : parts) {
             Row row;
             row.action = action.name;
             row.part = part;
-            for (const BindingSlot& s : slots) {
-                if (s.action != action.name || s.part != part) continue;
-                const BindingDevice device = RebindableDevice(*SlotControl(map, s));
-                BindingSlot& column = device == BindingDevice::Gamepad ? row.pad : row.key;
-                if (column.action.empty()) column = s;
-            }
-            if (row.key.action.empty()) row.fixedKey = FixedControl(action, BindingDevice::KeyboardMouse);
-            if (row.pad.action.empty()) row.fixedPad = FixedControl(action, BindingDevice::Gamepad);
+            for (const BindingSlot& s : slots)
+                if (s.action == action.name && s.part == part) row.cells(RebindableDevice(*SlotControl(map, s))).emplace_back().slot = s;
+            for (BindingDevice device : {BindingDevice::KeyboardMouse, BindingDevice::Gamepad})
+                if (row.cells(device).empty()) row.cells(device).emplace_back().fixed = FixedControl(action, device);
             rows.push_back(std::move(row));
         }
     }
@@ -144,48 +159,156 @@ void ControlsPage::BuildRows() {
     if (!map) return;
     _rows = RowsOf(*map);
     rowTemplate->SetActive(false);
+    // Every row has as many buttons per device as the row with the most, so the columns line up.
+    size_t keyColumns = 1;
+    for (const Row& row : _rows) keyColumns = std::max(keyColumns, row.keys.size());
     for (size_t i = 0; i < _rows.size(); ++i) {
         Row& row = _rows[i];
         GameObject* go = Instantiate(rowTemplate.get(), transform());
         go->SetName("Row " + row.action + (row.part >= 0 ? std::string(" ") + kParts[row.part] : ""));
-        if (auto* rt = go->GetComponent<RectTransform>()) {
-            const int column = rowsPerColumn > 0 ? static_cast<int>(i) / rowsPerColumn : 0;
-            const int line = rowsPerColumn > 0 ? static_cast<int>(i) % rowsPerColumn : static_cast<int>(i);
-            rt->anchoredPosition = firstRow + Vector2(columnStep * static_cast<float>(column), -rowStep * static_cast<float>(line));
-        }
+        row.object = go;
         row.label = TextOf(go, "Label");
-        row.keyButton = ButtonOf(go, "Key");
-        row.padButton = ButtonOf(go, "Pad");
-        row.keyText = TextOf(go, "Key");
-        row.padText = TextOf(go, "Pad");
+        const float keyX = XOf(ButtonOf(go, "Key")), padX = std::max(XOf(ButtonOf(go, "Pad")), keyX + buttonStep * static_cast<float>(keyColumns));
         const int index = static_cast<int>(i);
-        if (row.keyButton) {
-            row.keyButton->interactable = !row.key.action.empty();
-            row.keyButton->onClick.AddListener(this, [this, index] { StartRebind(index, BindingDevice::KeyboardMouse); });
+        for (BindingDevice device : {BindingDevice::KeyboardMouse, BindingDevice::Gamepad}) {
+            const char* child = device == BindingDevice::Gamepad ? "Pad" : "Key";
+            Button* first = ButtonOf(go, child);
+            if (!first) continue;
+            std::vector<Cell>& cells = row.cells(device);
+            for (size_t c = 0; c < cells.size(); ++c) {
+                Button* button = first;
+                if (c > 0) {
+                    GameObject* copy = Instantiate(first->gameObject(), go->transform());
+                    copy->SetName(std::string(child) + " " + std::to_string(c + 1));
+                    button = copy->GetComponent<Button>();
+                }
+                PlaceX(button->gameObject(), (device == BindingDevice::Gamepad ? padX : keyX) + buttonStep * static_cast<float>(c));
+                cells[c].button = button;
+                cells[c].text = TextIn(button->gameObject());
+                button->interactable = cells[c].rebindable();
+                const int cell = static_cast<int>(c);
+                button->onClick.AddListener(this, [this, index, device, cell] { StartRebind(index, device, cell); });
+            }
         }
-        if (row.padButton) {
-            row.padButton->interactable = !row.pad.action.empty();
-            row.padButton->onClick.AddListener(this, [this, index] { StartRebind(index, BindingDevice::Gamepad); });
-        }
-        go->SetActive(true);
     }
+    Layout();
+}
+
+void ControlsPage::ScrollTo(int top) {
+    const int last = std::max(0, static_cast<int>(_rows.size()) - std::max(1, visibleRows));
+    top = std::clamp(top, 0, last);
+    if (top == _top) return;
+    _top = top;
+    Layout();
+}
+
+void ControlsPage::Layout() {
+    const int shown = std::max(1, visibleRows);
+    for (size_t i = 0; i < _rows.size(); ++i) {
+        GameObject* go = _rows[i].object.get();
+        if (!go) continue;
+        const int line = static_cast<int>(i) - _top;
+        if (auto* rt = go->GetComponent<RectTransform>()) rt->anchoredPosition = firstRow + Vector2(0, -rowStep * static_cast<float>(line));
+        go->SetActive(line >= 0 && line < shown);
+    }
+    if (go_MoreAbove) go_MoreAbove->SetActive(_top > 0);
+    if (go_MoreBelow) go_MoreBelow->SetActive(_top + shown < static_cast<int>(_rows.size()));
+}
+
+bool ControlsPage::Locate(const Selectable* s, int& row, BindingDevice& device, size_t& index) const {
+    for (size_t r = 0; s && r < _rows.size(); ++r)
+        for (BindingDevice d : {BindingDevice::KeyboardMouse, BindingDevice::Gamepad}) {
+            const std::vector<Cell>& cells = _rows[r].cells(d);
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (cells[c].button.get() == s) {
+                    row = static_cast<int>(r);
+                    device = d;
+                    index = c;
+                    return true;
+                }
+        }
+    return false;
+}
+
+// Left and right stay in their row. The focus takes the nearest widget sideways within a
+// widget's height, which is the next row here when this one has nothing further (most rows
+// have no second key), and a rebind would then land on another action.
+Selectable* ControlsPage::SidewaysInRow(int row, Selectable* from, const Selectable* landed) const {
+    InputSystem& input = Input();
+    const Vector2 stick{input.devices().padAxes[static_cast<size_t>(GamepadAxis::LeftX)],
+                        input.devices().padAxes[static_cast<size_t>(GamepadAxis::LeftY)]};
+    const bool sideways = input.KeyWentDown(kKeyLeft) || input.KeyWentDown(kKeyRight) ||
+                          input.PadButtonWentDown(GamepadButton::DpadLeft) || input.PadButtonWentDown(GamepadButton::DpadRight) ||
+                          (std::fabs(stick.x) >= 0.5f && std::fabs(stick.x) > std::fabs(stick.y));
+    if (!sideways) return nullptr;
+    const float start = XOf(from), direction = XOf(landed) > start ? 1.0f : -1.0f;
+    Selectable* best = from;
+    float bestGap = 0;
+    for (BindingDevice device : {BindingDevice::KeyboardMouse, BindingDevice::Gamepad})
+        for (const Cell& cell : _rows[static_cast<size_t>(row)].cells(device)) {
+            if (!cell.rebindable() || !cell.button) continue;
+            const float gap = (XOf(cell.button.get()) - start) * direction;
+            if (gap > 0.5f && (best == from || gap < bestGap)) {
+                best = cell.button.get();
+                bestGap = gap;
+            }
+        }
+    return best;
+}
+
+// The keys and the gamepad only reach rows on screen, so a row they focus keeps in view the
+// nearest rows above and below that have a control to rebind in the same column (a move
+// straight down would otherwise skip a fixed control's row to the buttons under the list).
+// The mouse scrolls with the wheel and leaves the rows where they are.
+void ControlsPage::FollowFocus() {
+    auto* ui = World::Get().FindSubsystem<UISystem>();
+    if (!ui) return;
+    FocusNavigator& focus = ui->focus();
+    Selectable* focused = focus.focused();
+    if (focused == _lastFocused.get()) return;
+    Selectable* before = _lastFocused.get();
+    _lastFocused = focused;
+    int r = -1, from = -1;
+    BindingDevice device = BindingDevice::None, fromDevice = BindingDevice::None;
+    size_t c = 0, fromIndex = 0;
+    if (!focus.highlightShown() || !Locate(focused, r, device, c)) return;
+    if (Locate(before, from, fromDevice, fromIndex) && from != r) {
+        if (Selectable* stay = SidewaysInRow(from, before, focused)) {
+            focus.SetFocus(stay);
+            _lastFocused = stay;
+            Locate(stay, r, device, c);
+        }
+    }
+    const int count = static_cast<int>(_rows.size()), shown = std::max(1, visibleRows);
+    auto rebindableAt = [&](int row) {
+        const std::vector<Cell>& other = _rows[static_cast<size_t>(row)].cells(device);
+        return c < other.size() && other[c].rebindable();
+    };
+    int above = r - 1, below = r + 1;
+    while (above > 0 && !rebindableAt(above)) --above;
+    while (below < count - 1 && !rebindableAt(below)) ++below;
+    above = std::max(above, r - shown + 1);
+    below = std::min({below, count - 1, r + shown - 1});
+    if (above < _top) ScrollTo(std::max(0, above));
+    else if (below >= _top + shown) ScrollTo(below - shown + 1);
 }
 
 void ControlsPage::Refresh() {
     _shownLocale = Localization::Get().selectedLocaleIndex();
     InputSystem& input = Input();
     const InputActionMap* map = input.PlayerMap();
-    auto show = [&](const BindingSlot& slot, const std::string& fixed, bool waitingHere) {
-        if (waitingHere) return Tip("Controls_Waiting");
-        const InputControl* c = map && !slot.action.empty() ? SlotControl(*map, slot) : nullptr;
-        return c ? ControlName(c->path) : fixed;
-    };
     for (size_t i = 0; i < _rows.size(); ++i) {
         Row& row = _rows[i];
-        const bool here = _waitingRow == static_cast<int>(i);
         if (row.label) row.label->SetText(RowLabel(row.action, row.part));
-        if (row.keyText) row.keyText->SetText(show(row.key, row.fixedKey, here && _waitingDevice == BindingDevice::KeyboardMouse));
-        if (row.padText) row.padText->SetText(show(row.pad, row.fixedPad, here && _waitingDevice == BindingDevice::Gamepad));
+        for (BindingDevice device : {BindingDevice::KeyboardMouse, BindingDevice::Gamepad}) {
+            std::vector<Cell>& cells = row.cells(device);
+            for (size_t c = 0; c < cells.size(); ++c) {
+                if (!cells[c].text) continue;
+                const bool waitingHere = _waitingRow == static_cast<int>(i) && _waitingDevice == device && _waitingIndex == static_cast<int>(c);
+                const InputControl* control = map && cells[c].rebindable() ? SlotControl(*map, cells[c].slot) : nullptr;
+                cells[c].text->SetText(waitingHere ? Tip("Controls_Waiting") : control ? ControlName(control->path) : cells[c].fixed);
+            }
+        }
     }
     if (toggle_Invert) toggle_Invert->SetIsOnWithoutNotify(input.invertMouseY());
 }
@@ -208,12 +331,13 @@ void ControlsPage::CancelWait() {
     if (auto* input = World::Get().FindSubsystem<InputSystem>()) input->FinishCapture();
 }
 
-void ControlsPage::StartRebind(int row, BindingDevice device) {
+void ControlsPage::StartRebind(int row, BindingDevice device, int index) {
     if (row < 0 || row >= static_cast<int>(_rows.size())) return;
-    const Row& r = _rows[static_cast<size_t>(row)];
-    if ((device == BindingDevice::Gamepad ? r.pad : r.key).action.empty()) return;
+    const std::vector<Cell>& cells = _rows[static_cast<size_t>(row)].cells(device);
+    if (index < 0 || index >= static_cast<int>(cells.size()) || !cells[static_cast<size_t>(index)].rebindable()) return;
     _waitingRow = row;
     _waitingDevice = device;
+    _waitingIndex = index;
     Input().CaptureNextControl(device);
     Say(Tip(device == BindingDevice::Gamepad ? "Controls_PressButton" : "Controls_PressKey"));
     Refresh();
@@ -231,13 +355,15 @@ void ControlsPage::Update() {
                 break;
             default: Finish(input.FinishCapture()); break;
         }
+    } else if (const float wheel = Input().wheelThisFrame().y; wheel != 0.0f) {
+        ScrollTo(_top + (wheel > 0 ? -1 : 1) * std::max(1, static_cast<int>(std::lround(std::fabs(wheel)))));
     }
+    FollowFocus();
     if (_shownLocale != Localization::Get().selectedLocaleIndex()) Refresh();
 }
 
 void ControlsPage::Finish(const std::string& path) {
-    const Row& row = _rows[static_cast<size_t>(_waitingRow)];
-    const BindingSlot slot = _waitingDevice == BindingDevice::Gamepad ? row.pad : row.key;
+    const BindingSlot slot = _rows[static_cast<size_t>(_waitingRow)].cells(_waitingDevice)[static_cast<size_t>(_waitingIndex)].slot;
     _waitingRow = -1;
     Say("");
     InputSystem& input = Input();

@@ -2,6 +2,7 @@
 
 #include "core/GameConfig.h"
 #include "core/RequiredReferences.h"
+#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -72,8 +73,18 @@ void ActivityUI::SetInteractionUI(Vector3 _position, bool _isExpand, int16_t _ty
         return;
     }
     if (!Text_Interaction) return;
-    const std::string hint = HintText(_type, _isExpand);
-    if (Text_Interaction->text != hint) Text_Interaction->SetText(hint);
+    // The controller asks every frame; the text is made again only when it could read
+    // differently: another type, the other device, or after frames without an aim (a pause,
+    // where the bindings may have changed).
+    const unsigned generation = DeviceHints::Generation();
+    if (_type != _hintType || _isExpand != _hintExpand || generation != _hintGeneration || Time::frameCount > _hintFrame + 1) {
+        _hintType = _type;
+        _hintExpand = _isExpand;
+        _hintGeneration = generation;
+        const std::string hint = HintText(_type, _isExpand);
+        if (Text_Interaction->text != hint) Text_Interaction->SetText(hint);
+    }
+    _hintFrame = Time::frameCount;
     if (!aimed) {
         Text_Interaction->SetEnabled(false);
         return;

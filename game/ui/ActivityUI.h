@@ -43,7 +43,6 @@ public:
     void AroundBlack(float ratio);
     void SetBreathGage(float t, bool can);
 
-    // The key hint for an interaction type (Windows).
     // The key or button of the aimed interaction, on the device used last (ui/DeviceHints.h).
     static std::string HintText(int16_t type, bool isExpand);
 
@@ -63,6 +62,11 @@ private:
     float _breath = 1.0f;
     bool _breathCan = true;
     float _blackRatio = 0.0f;
+    // What the hint text was last made for (SetInteractionUI).
+    int16_t _hintType = INT16_MIN;
+    bool _hintExpand = false;
+    unsigned _hintGeneration = 0;
+    int64_t _hintFrame = -2;
 };
 
 }  // namespace CustomUI

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/LocalLanguageSetting.h"
+#include "core/TextFormat.h"
 #include "engine/input/InputSystem.h"
 #include "engine/platform/Localization.h"
 #include "engine/scene/World.h"
@@ -96,8 +97,8 @@ std::string LocalText(std::string_view table, std::string_view key, std::string_
     if (!OnGamepad() || !loc.GetTableEntry(table, padKey))
         return LocalLanguageSetting::Instance().GetLocalText(std::string(table), std::string(key));  // phones have their own wording
     std::string text = loc.GetLocalizedString(table, padKey);
-    if (const size_t at = text.find("{0}"); at != std::string::npos && !action.empty()) text.replace(at, 3, Badge(action));
-    return text;
+    if (action.empty()) return text;
+    return TextFormat::Fill(text, {Badge(action)});
 }
 
 }  // namespace DeviceHints

@@ -110,6 +110,10 @@ void Door::CheckFrontBack() {
     frontBackMul = (a >= 180.0f && a <= 360.0f) ? 1 : -1;
 }
 
+float Door::OpenYaw(int side) const {
+    return side < 0 ? defaultY - maxY + kStopShortDegrees : defaultY + maxY - kStopShortDegrees;
+}
+
 bool Door::IsClosed() const {
     return std::fabs(Mathf::DeltaAngle(transform()->eulerAngles().y, defaultY)) <= kClosedToleranceDegrees;
 }
@@ -154,17 +158,18 @@ void Door::Func(float v) {
     if (WouldMeetPlayer(turned)) return;
     t->SetRotation(turned);
 
-    if (Vector3::Angle(t->right(), right) >= maxY) {
-        const int s = wheelDic * frontBackMul * rotateMul;
-        const float yaw = s < 0 ? defaultY - maxY + kStopShortDegrees : maxY + defaultY - kStopShortDegrees;
-        t->SetRotation(Quaternion::Euler(0, yaw, 0));
-    }
+    if (Vector3::Angle(t->right(), right) >= maxY)
+        t->SetRotation(Quaternion::Euler(0, OpenYaw(wheelDic * frontBackMul * rotateMul), 0));
     // A motion cut short by the hand leaves the leaf without its solid collider; held by hand
     // it is solid again as soon as the player is clear of it.
     if (collider_Default && !collider_Default->enabled() && !checkPlayerCollsion) collider_Default->SetEnabled(true);
 }
 
 // ---- in one motion --------------------------------------------------------------------
+
+void Door::SlamShut() {
+    if (OpenCloseCheck) Func();
+}
 
 bool Door::Func() {
     if (LockCheck()) return false;
@@ -185,8 +190,7 @@ Sequence Door::OpenDoorCroutine() {
     if (CollisionWithPlayer()) co_return;
     OpenCloseCheck = true;
     float r = 0.0f;
-    const float target = frontBackMul * rotateMul < 0 ? defaultY - maxY + kStopShortDegrees : defaultY + maxY - kStopShortDegrees;
-    const Quaternion open = Quaternion::Euler(0, target, 0);
+    const Quaternion open = Quaternion::Euler(0, OpenYaw(frontBackMul * rotateMul), 0);
     PlayDoorSound("DoorOpen");
     RaiseNoise();
     if (collider_Default) collider_Default->SetEnabled(false);

@@ -42,6 +42,9 @@ public:
     using InteractionObjects::Func;
     // True (with the rattle and its noise) while the door is locked.
     virtual bool LockCheck();
+    // A door the player opened is slammed shut in one motion (a scene closing it on them);
+    // one left closed stays as it is.
+    void SlamShut();
 
     void OnTriggerEnter(exposure::Collider* other) override;
     void OnTriggerExit(exposure::Collider* other) override;
@@ -60,6 +63,8 @@ private:
     exposure::Sequence CloseDoorCroutine();
     exposure::Sequence LockDelayCroutine();
     void StopMotions();
+    // The world yaw of the door fully open to `side` (the sign of the swing): a degree short of maxY.
+    float OpenYaw(int side) const;
     void PlayDoorSound(const char* name) const;
     void RaiseNoise();
     // The door turned to `rotation` would cut into the player's capsule, deeper than it does

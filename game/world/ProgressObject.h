@@ -44,8 +44,9 @@ public:
     void CompleteAction(ProgressObject* _progressObject);
     // For an object that may act only once every objective is done.
     bool ActionObject();
+    // Every objective done (one that is unset or gone counts as done).
+    bool AllPerformed() const;
 
 private:
-    bool AllPerformed() const;
     void UnlockFrom(size_t index);
 };

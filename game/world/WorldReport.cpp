@@ -1,7 +1,5 @@
 #include "world/WorldReport.h"
 
-#include <algorithm>
-
 #include "engine/core/RunReport.h"
 #include "world/Door.h"
 #include "world/Locking.h"
@@ -72,12 +70,10 @@ void WorldReport::LateUpdate() {
     }
     Note(_keys, _keysTaken, [](const Key& k) { return k.GRAB; });
     Note(_notes, _notesRead, [](const Paper& p) { return p.GRAB; });
-    // A task counts as done once its last step is, before anything asks the manager.
-    Note(_gates, _gatesCompleted, [](const ProgressObjectManager& m) {
-        return m.completed || (!m.progressObjects.empty() &&
-                               std::all_of(m.progressObjects.begin(), m.progressObjects.end(),
-                                           [](const Ref<ProgressObject>& o) { return o && o->activated; }));
-    });
+    // A task counts as done once its last step is, by the manager's own rule, before anything
+    // asks it; a manager with no objectives at all is a broken one and counts only once it opens.
+    Note(_gates, _gatesCompleted,
+         [](const ProgressObjectManager& m) { return m.completed || (!m.progressObjects.empty() && m.AllPerformed()); });
     // A lock goes away once it has freed its door; a scene change takes the door with it.
     for (WatchedLock& w : _locks) {
         if (w.seen || w.lock || !w.door || w.door->isLocked) continue;

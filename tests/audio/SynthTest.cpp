@@ -2,22 +2,16 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Paths.h"
+#include "tools/synth/Measure.h"
 #include "tools/synth/Synth.h"
 
 namespace exposure {
 namespace {
 
-std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string Read(const std::filesystem::path& p) { return synth::ReadText(p).value_or(""); }
 
 // The error a recipe is refused with ("accepted" when it renders).
 std::string RenderError(const std::string& recipe, const std::string& label) {
@@ -48,8 +42,8 @@ TEST(Synth, RendersLengthsAndLevelsTheRecipeAsks) {
     int16_t peak = 0;
     for (int16_t v : s.samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(v)));
     EXPECT_NEAR(peak, 0.5 * 32767, 2);
-    // Silence between the layers.
-    for (size_t i = 23000; i < 33000; ++i) ASSERT_EQ(s.samples[i], 0) << i;
+    // Silence between the layers, once the DC blocker has settled after the first.
+    for (size_t i = 26500; i < 33000; ++i) ASSERT_EQ(s.samples[i], 0) << i;
     EXPECT_NEAR(synth::NoteFrequency("A4"), 440.0, 1e-9);
     EXPECT_NEAR(synth::NoteFrequency("C#5"), 554.365, 1e-3);
 }
@@ -69,6 +63,10 @@ TEST(Synth, BadRecipesNameTheField) {
         {"{ \"layers\": [ { \"volume\": 1 } ] }", "unknown field 'volume'"},
         {"{\n \"layers\": [,]\n}", "x.json:2: not valid JSON"},
         {"{ \"layers\": [] }", "at least one layer"},
+        {"{ \"loop\": 1, \"layers\": [ {} ] }", "recipe.loop: true, false,"},
+        {"{ \"loop\": { \"tail\": 0.1, \"crossfade\": 0.1 }, \"layers\": [ {} ] }", "recipe.loop: one of"},
+        {"{ \"loop\": { \"crossfade\": 0.6 }, \"layers\": [ {} ] }", "recipe.loop: 0.6 s is more than half"},
+        {"{ \"loop\": { \"fold\": 0.1 }, \"layers\": [ {} ] }", "recipe.loop: unknown field 'fold'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.recipe);

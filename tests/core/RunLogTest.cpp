@@ -132,6 +132,32 @@ TEST(LogTimeStamp, FormatsUtcDates) {
     }
 }
 
+// The damaged-file names use the local clock, summer time included.
+TEST(LogTimeStamp, FormatsLocalDatesInTheMachinesZone) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    ::setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    ::tzset();
+    const struct {
+        int64_t seconds;
+        const char* stamp;
+    } cases[] = {
+        {0, "19691231-190000"},           // before 1970 there
+        {1782907200, "20260701-080000"},  // summer time
+        {1798156799, "20261224-185959"},
+        {1772953199, "20260308-015959"},  // the last second before the clocks go forward
+        {1772953200, "20260308-030000"},
+    };
+    for (const auto& c : cases) {
+        char out[16];
+        FormatTimeStamp(c.seconds, out, true);
+        EXPECT_STREQ(out, c.stamp) << c.seconds;
+    }
+    if (before) ::setenv("TZ", saved.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+}
+
 TEST(LogRecent, KeepsTheLastLinesOldestFirstWithinTheBuffer) {
     for (int i = 0; i < 30; ++i) Log::Info("recent {}", i);
     Log::Error("{}", std::string(1000, 'x'));

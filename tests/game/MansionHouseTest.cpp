@@ -6,14 +6,19 @@
 #include <vector>
 
 #include "core/DataSet.h"
+#include "core/DifficultyPresets.h"
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/VisibilityRoom.h"
+#include "engine/render/Camera.h"
+#include "flow/EventManager.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
 #include "intro/IntroFixtures.h"
 #include "player/FirstPersonController.h"
 #include "ghosts/Soul.h"
+#include "puzzles/LibraryEvent.h"
 #include "puzzles/Outro.h"
 #include "player/PlayerEvent.h"
 #include "tests/support/TestWorld.h"
@@ -27,8 +32,9 @@ namespace {
 // The mansion as the build makes it, on a fixed seed.
 struct Mansion {
     TestWorld tw;
-    Mansion() {
+    explicit Mansion(int difficulty = 1) {
         DataSet::ResetForTests();
+        DataSet::Instance().GameDifficulty = DifficultyPresets::Load()[static_cast<size_t>(difficulty)];
         Random::InitState(7);
         tw.world().LoadSceneNow("Main");
     }
@@ -50,6 +56,11 @@ struct Mansion {
     }
 };
 
+// Rooms meant for the player alone: behind narrow doors, through the crawl space, behind the
+// bookshelf, apart from the house.
+const std::set<std::string> playersOnly = {"TutorialRoom", "OutroStage", "SecretRoom", "StrongRoom", "StairRoom", "Attic", "AtticStore",
+                                           "CrawlSpace",   "HiddenRoom"};
+
 bool Reaches(Vector3 from, Vector3 to) {
     NavMeshPath path;
     return NavMesh::CalculatePath(from, to, NavMesh::AllAreas, path) && path.status() == NavMeshPathStatus::PathComplete;
@@ -62,8 +73,6 @@ bool Reaches(Vector3 from, Vector3 to) {
 // the crawl space, the secret room behind the bookshelf, the separate tutorial room).
 TEST(MansionHouse, EveryRoomButThePlayersOwnJoinsTheEntranceHall) {
     Mansion m;
-    const std::set<std::string> playersOnly = {"TutorialRoom", "OutroStage", "SecretRoom", "StrongRoom", "Attic", "AtticStore",
-                                               "CrawlSpace",   "HiddenRoom"};
     auto rooms = m.AreaFloors();
     ASSERT_GE(rooms.size(), 40u);
     const Vector3 hall = rooms.at("EntranceHall");
@@ -73,6 +82,40 @@ TEST(MansionHouse, EveryRoomButThePlayersOwnJoinsTheEntranceHall) {
         EXPECT_LT(at.x, 1e5f) << "no navmesh near the middle of the room";
         EXPECT_TRUE(Reaches(hall, at)) << "no walk from the entrance hall";
     }
+}
+
+// Furniture stands out of the doorways: through every door and passage wide and high enough for
+// the ghost the walk is straight, not a detour round a wardrobe or a table put in front of it.
+TEST(MansionHouse, EveryDoorwayIsClearOnBothSides) {
+    Mansion m;
+    int doorways = 0;
+    for (VisibilityRoom* room : FindObjectsOfType<VisibilityRoom>()) {
+        for (const RoomPortal& portal : room->portals) {
+            const float bottom = portal.center.y - portal.size.y / 2;
+            const float width = std::max(portal.size.x, portal.size.z);
+            // Windows stand on a sill; the low ways and the narrow doors (1 m) are the player's alone.
+            if (bottom > room->center.y - room->size.y / 2 + 0.4f || portal.size.y < 1.9f || width < 1.05f) continue;
+            if (playersOnly.count(room->gameObject()->name()) || (portal.to && playersOnly.count(portal.to->name()))) continue;
+            // The main doors stay stuck after the intro: the way in and out is the music room's side door.
+            if (portal.to && (room->gameObject()->name() == "FrontYard") != (portal.to->name() == "FrontYard") &&
+                (room->gameObject()->name() == "EntranceHall" || portal.to->name() == "EntranceHall"))
+                continue;
+            const Vector3 across = portal.size.x < portal.size.z ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
+            const Vector3 foot(portal.center.x, bottom, portal.center.z);
+            NavMeshHit a, b;
+            ++doorways;
+            NavMeshPath path;
+            // Furniture right in the doorway leaves no floor just beside it.
+            const bool walked = NavMesh::SamplePosition(foot - across * 0.8f, a, 0.4f, NavMesh::AllAreas) &&
+                                NavMesh::SamplePosition(foot + across * 0.8f, b, 0.4f, NavMesh::AllAreas) &&
+                                NavMesh::CalculatePath(a.position, b.position, NavMesh::AllAreas, path) &&
+                                path.status() == NavMeshPathStatus::PathComplete;
+            EXPECT_TRUE(walked && path.Length() < 2.6f)
+                << room->gameObject()->name() << " to " << (portal.to ? portal.to->name() : "?") << " at " << portal.center.x << ", "
+                << portal.center.z << (walked ? ": a detour of " + std::to_string(path.Length()) + " m" : ": no way through");
+        }
+    }
+    EXPECT_GT(doorways, 40);
 }
 
 TEST(MansionHouse, SevenSoulsEachWanderWhereItCanWalk) {
@@ -192,7 +235,7 @@ TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) 
     standIn("SideTrigger");
     m.tw.StepSeconds(2.5f);
     EXPECT_EQ(last(), 3);
-    Transform* side = GameObject::Find("SideDoor")->transform()->Find("Leaf");
+    Transform* side = GameObject::Find("SideDoor")->transform()->Find("LeafRight");
     ASSERT_TRUE(side);
     EXPECT_GT(side->Find("Board")->position().z, 12.2f) << "the side door opens into the music room";
     standIn("Step3Trigger");
@@ -221,7 +264,7 @@ TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) 
         EXPECT_FALSE(GameObject::Find(std::string("Ground/GroundCorridor/") + gone)) << gone;
     EXPECT_FALSE(PlayerEvent::instance->isDead) << "the player wakes into the game";
 
-    // The side door is an ordinary door now, the way out to the grounds and the gate.
+    // The side doors are ordinary doors now, the way out to the grounds and the gate.
     Door* leaf = side->gameObject()->GetComponent<Door>();
     ASSERT_TRUE(leaf);
     EXPECT_TRUE(leaf->IsClosed());
@@ -229,4 +272,26 @@ TEST(MansionHouse, TheIntroWalksFromTheYardToTheCellarDoorAndLeavesTheWayClear) 
     m.tw.StepSeconds(2.0f);
     EXPECT_FALSE(leaf->IsClosed());
     EXPECT_FALSE(m.tw.log().Contains("is not set"));
+}
+
+// Each difficulty's souls are all made, each with a totem of the library's trial to light, and the
+// death scene's camera is the game's second view (a death would otherwise stay in the player's eyes).
+TEST(MansionHouse, EveryDifficultyHasItsSoulsTotemsAndTheDeathView) {
+    for (int difficulty : {0, 1, 2}) {
+        SCOPED_TRACE(difficulty);
+        Mansion m(difficulty);
+        m.tw.Step(2);
+        ASSERT_TRUE(EventManager::instance);
+        GameObject* souls = EventManager::instance->SoulWrap.get();  // asleep until the library wakes it
+        ASSERT_TRUE(souls);
+        const int want = std::max(7, DataSet::Instance().GameDifficulty.SoulCount);
+        EXPECT_EQ(static_cast<int>(souls->transform()->childCount()), want);
+        LibraryEvent* trial = FindObjectOfType<LibraryEvent>();
+        ASSERT_TRUE(trial);
+        EXPECT_GE(trial->go_totems.size(), static_cast<size_t>(want));
+        for (const auto& totem : trial->go_totems) EXPECT_TRUE(totem);
+        ASSERT_GE(GameManager::Instance->virtualCamera.size(), 2u);
+        ASSERT_TRUE(GameManager::Instance->virtualCamera[1]);
+        EXPECT_EQ(GameManager::Instance->virtualCamera[1]->gameObject()->name(), "DeathCamera");
+    }
 }

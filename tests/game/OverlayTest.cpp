@@ -3,14 +3,17 @@
 // no-signal screen, the password panel and the small helpers that show texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PlayerFixture.h"
 #include "audio/AudioManager.h"
 #include "core/DataSet.h"
 #include "core/LocalLanguageSetting.h"
+#include "engine/input/InputSystem.h"
 #include "engine/render/Light.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FocusNavigation.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -26,6 +29,7 @@
 #include "ui/ActivityUI.h"
 #include "ui/BreathGage.h"
 #include "ui/CameraBattery.h"
+#include "ui/DeviceHints.h"
 #include "ui/EnterPassword.h"
 #include "ui/ItemShowText.h"
 #include "ui/NoSignal.h"
@@ -201,6 +205,44 @@ TEST(InteractionHint, OnThePcTheKeyByTypeAtTheObjectAndOnAPhoneOnlyTheCursor) {
     EXPECT_FALSE(a->Text_Interaction->enabled());
     a->SetInteractionUI(Vector3::zero(), false, -1);
     EXPECT_FALSE(a->img_MobileCursor->enabled());
+}
+
+// Made once per aim, the hint still follows what it names: the device used last, and after
+// a pause (where the controls page may have moved the key) the binding.
+TEST(InteractionHint, FollowsTheDeviceAndTheBindingsWhileTheSameThingIsAimedAt) {
+    Hud h;
+    ActivityUI* a = h.activity();
+    auto* input = World::Get().FindSubsystem<InputSystem>();
+    ASSERT_TRUE(a && input);
+    auto aim = [&] {
+        a->SetInteractionUI(Vector3::zero(), false, 1);
+        return a->Text_Interaction->text;
+    };
+    EXPECT_EQ(aim(), "[ E ]");
+    h.tw.Step();
+    EXPECT_EQ(aim(), "[ E ]");
+
+    LastInputDevice::Set(InputDeviceKind::Gamepad);
+    const std::string pad = DeviceHints::Badge("Function");
+    LastInputDevice::Set(InputDeviceKind::Keyboard);
+    ASSERT_NE(pad, "[ E ]");
+    h.tw.Step();
+    LastInputDevice::Set(InputDeviceKind::Gamepad);
+    EXPECT_EQ(aim(), pad);
+    h.tw.Step();
+    LastInputDevice::Set(InputDeviceKind::Keyboard);
+    EXPECT_EQ(aim(), "[ E ]");
+
+    const std::vector<BindingSlot> slots = RebindableSlots(*input->PlayerMap());
+    auto slot = std::find_if(slots.begin(), slots.end(), [&](const BindingSlot& s) {
+        return s.action == "Function" && RebindableDevice(*SlotControl(*input->PlayerMap(), s)) == BindingDevice::KeyboardMouse;
+    });
+    ASSERT_NE(slot, slots.end());
+    std::vector<BindingSlot> swapped;
+    std::string error;
+    ASSERT_TRUE(input->Rebind(*slot, "Keyboard/G", swapped, error)) << error;
+    h.tw.Step(3);  // frames without an aim, as in a pause
+    EXPECT_EQ(aim(), "[ G ]");
 }
 
 TEST(InteractionHint, TheHintStandsAtTheObjectsPointOnScreen) {

@@ -14,6 +14,7 @@
 #include "engine/core/Random.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "puzzles/ActiveRandomObjects.h"
 #include "ui/EnterPassword.h"
 #include "ui/TopUI.h"
@@ -315,6 +316,11 @@ TEST(SafeEntryPanel, TheDpadAndEnterWorkItAndTheHintFollowsTheDevice) {
     for (int i = 0; i < code[0]; ++i) pad(GamepadButton::DpadUp);
     pad(GamepadButton::DpadRight);
     EXPECT_TRUE(wheels->mark_right->activeSelf());
+    // The mark shows over its wheel, and no focus outline stands on a button the d-pad does not work.
+    const Transform* box = wheels->mark_right->transform()->parent()->Find("DigitRight");
+    ASSERT_NE(box, nullptr);
+    EXPECT_GT(wheels->mark_right->transform()->GetSiblingIndex(), box->GetSiblingIndex());
+    EXPECT_FALSE(h.tw.world().GetSubsystem<UISystem>().focus().highlightShown());
     for (int i = 0; i < code[1]; ++i) pad(GamepadButton::DpadUp);
     pad(GamepadButton::DpadLeft);
     EXPECT_TRUE(wheels->mark_left->activeSelf());

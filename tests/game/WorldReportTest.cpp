@@ -3,10 +3,13 @@
 #include <string>
 
 #include "core/DataSet.h"
+#include "engine/core/Log.h"
 #include "engine/core/RunReport.h"
 #include "ghosts/GhostReport.h"
+#include "ghosts/Soul.h"
 #include "tests/support/TestWorld.h"
 #include "world/Paper.h"
+#include "world/ProgressObject.h"
 #include "world/WorldReport.h"
 
 using namespace exposure;
@@ -18,6 +21,15 @@ struct Outcome {
     bool watching = false;
     bool written = false;
     std::string notes;
+};
+
+// A run that asks for a report, for as long as it lives.
+struct Requested {
+    Requested() { RunReport::SetRequested(true); }
+    ~Requested() {
+        RunReport::SetRequested(false);
+        RunReport::Clear();
+    }
 };
 
 Outcome RunWorldDemo(bool requested) {
@@ -79,4 +91,53 @@ TEST(GhostReport, WatchesTheHuntOnlyWhenARunAsksForAReport) {
         RunReport::SetRequested(false);
         RunReport::Clear();
     }
+}
+
+// A soul raised after the start (a spawner's) is watched from the frame it wakes: bound and
+// freed within a second, it is still in the report.
+TEST(GhostReport, ASoulRaisedLaterIsWatchedAtOnce) {
+    Requested requested;
+    TestWorld tw;
+    DataSet::ResetForTests();
+    tw.world().LoadSceneNow("GhostDemo");
+    tw.Step(2);
+    GameObject* late = tw.Create("LateSoul");
+    Soul* soul = late->AddComponent<Soul>();
+    tw.Step();
+    soul->isEmpty = true;
+    tw.Step();
+    soul->Ascending = true;
+    tw.Step();
+    Destroy(late);
+    tw.Step();
+    const ReportValue built = RunReport::Build("GhostDemo", 5);
+    const ReportValue* ghosts = built.Find("ghosts");
+    ASSERT_NE(ghosts, nullptr);
+    EXPECT_EQ(ghosts->Find("soulsBound")->ToJson(), "[\"LateSoul\"]");
+    EXPECT_EQ(ghosts->Find("soulsAscended")->ToJson(), "[\"LateSoul\"]");
+}
+
+// A gate counts as done when its manager would open it: an objective that is gone counts as
+// done there too. A manager without objectives counts only once it has opened.
+TEST(WorldReport, AGateIsDoneByItsManagersOwnRule) {
+    Requested requested;
+    TestWorld tw;
+    DataSet::ResetForTests();
+    LogCapture quiet;  // the loose objectives gate no object
+    auto* gate = tw.Add<ProgressObjectManager>("Gate");
+    auto* empty = tw.Add<ProgressObjectManager>("EmptyGate");
+    auto* done = tw.Add<ProgressObject>("Done");
+    auto* gone = tw.Add<ProgressObject>("Gone");
+    gate->progressObjects = {Ref<ProgressObject>(done), Ref<ProgressObject>(gone)};
+    tw.Add<WorldReport>("Report");
+    tw.Step();
+    done->activated = true;
+    Destroy(gone->gameObject());
+    tw.Step(2);
+    auto completed = [] { return RunReport::Build("Gates", 3).Find("world")->Find("gatesCompleted")->ToJson(); };
+    EXPECT_EQ(completed(), "[\"Gate\"]");
+    EXPECT_TRUE(gate->ActionObject());
+    empty->completed = true;
+    tw.Step();
+    EXPECT_EQ(completed(), "[\"Gate\", \"EmptyGate\"]");
 }

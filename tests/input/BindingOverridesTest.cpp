@@ -127,6 +127,81 @@ TEST(BindingsFile, RoundTripsOnlyWhatDiffersFromTheShippedMap) {
     EXPECT_FLOAT_EQ(next.FindMap("Player")->FindAction("Look")->bindings[0].scale.y, -0.02f);
 }
 
+TEST(BindingsFile, SecondBindingsAndCompositePartsKeepTheFileAsItWas) {
+    const InputActionAsset shipped = Shipped();
+    InputActionAsset live = shipped;
+    InputActionMap& map = *live.FindMap("Player");
+    const BindingSlot crouchSecond{"Sit", 1}, arrowUp{"Move", 1, 0};
+    std::vector<BindingSlot> swapped;
+    std::string error;
+    ASSERT_TRUE(Rebind(map, crouchSecond, "Keyboard/K", swapped, error)) << error;
+    ASSERT_TRUE(Rebind(map, arrowUp, "Keyboard/K", swapped, error)) << error;  // takes it from crouching
+    ASSERT_EQ(swapped, std::vector<BindingSlot>{crouchSecond});
+    EXPECT_EQ(PathOf(map, crouchSecond), "Keyboard/Up");
+    // Each control is still named by its shipped path: the same file, version and keys as before.
+    const std::string text = BindingOverrides::Diff(shipped, live, false).Encode();
+    EXPECT_EQ(text, R"({
+  "format": "exposure-bindings",
+  "version": 1,
+  "invertMouseY": false,
+  "bindings": [
+    {
+      "map": "Player",
+      "action": "Move",
+      "default": "Keyboard/Up",
+      "path": "Keyboard/K"
+    },
+    {
+      "map": "Player",
+      "action": "Sit",
+      "default": "Keyboard/C",
+      "path": "Keyboard/Up"
+    }
+  ]
+}
+)");
+    BindingOverrides read;
+    ASSERT_TRUE(BindingOverrides::Parse(text, "bindings.json", read, error)) << error;
+    InputActionAsset next = shipped;
+    std::vector<std::string> warnings;
+    read.ApplyTo(shipped, next, warnings);
+    EXPECT_TRUE(warnings.empty());
+    for (const BindingSlot& s : RebindableSlots(map)) EXPECT_EQ(PathOf(*next.FindMap("Player"), s), PathOf(map, s)) << s.action;
+}
+
+TEST(BindingsFile, AFileThatMovedOnlyFirstBindingsStillLoads) {
+    // As the controls page wrote it while it showed each action's first key and button only.
+    const std::string older = R"({
+  "format": "exposure-bindings",
+  "version": 1,
+  "invertMouseY": true,
+  "bindings": [
+    { "map": "Player", "action": "Jump", "default": "Keyboard/Space", "path": "Keyboard/F" },
+    { "map": "Player", "action": "Flash", "default": "Keyboard/F", "path": "Keyboard/Space" },
+    { "map": "Player", "action": "Move", "default": "Keyboard/W", "path": "Keyboard/I" },
+    { "map": "Player", "action": "Sit", "default": "Gamepad/ButtonEast", "path": "Gamepad/ButtonNorth" },
+    { "map": "Player", "action": "Flash", "default": "Gamepad/ButtonNorth", "path": "Gamepad/ButtonEast" }
+  ]
+})";
+    const InputActionAsset shipped = Shipped();
+    BindingOverrides read;
+    std::string error;
+    ASSERT_TRUE(BindingOverrides::Parse(older, "bindings.json", read, error)) << error;
+    InputActionAsset live = shipped;
+    std::vector<std::string> warnings;
+    read.ApplyTo(shipped, live, warnings);
+    EXPECT_TRUE(warnings.empty());
+    const InputActionMap& map = *live.FindMap("Player");
+    for (const auto& [slot, path] : std::vector<std::pair<BindingSlot, std::string>>{
+             {kJumpKey, "Keyboard/F"}, {{"Flash", 0}, "Keyboard/Space"}, {kForward, "Keyboard/I"},
+             {{"Move", 1, 0}, "Keyboard/Up"},       // the arrow it never showed
+             {{"Sit", 0}, "Keyboard/Left Ctrl"}, {{"Sit", 1}, "Keyboard/C"},
+             {{"Sit", 2}, "Gamepad/ButtonNorth"},  // the first gamepad button, behind two keys
+             {{"Flash", 1}, "Gamepad/ButtonEast"}})
+        EXPECT_EQ(PathOf(map, slot), path) << slot.action << " " << slot.binding;
+    EXPECT_FLOAT_EQ(map.FindAction("Look")->bindings[0].scale.y, 0.02f) << "inverted";
+}
+
 TEST(BindingsFile, EntriesThatNameNothingAreSkippedWithAWarning) {
     BindingOverrides o;
     o.entries = {{"Player", "Dance", "Keyboard/Space", "Keyboard/J"},

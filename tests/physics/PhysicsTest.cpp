@@ -272,6 +272,12 @@ TEST(Physics, QueriesReportHitsAndHonourMasksAndTriggers) {
     EXPECT_EQ(around[0], near);
     EXPECT_EQ(around[1], volume);
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 3.5f}, 1.2f, ~(1 << 8), QueryTriggerInteraction::Ignore).size(), 0u);
+    // A kept buffer gets the same colliders, and nothing of the last query is left in it.
+    std::vector<Collider*> kept;
+    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 3.5f}, 1.2f, kept), 2);
+    EXPECT_EQ(kept, around);
+    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 30}, 1.2f, kept), 0);
+    EXPECT_TRUE(kept.empty());
     EXPECT_TRUE(Physics::CheckSphere({0, 0, 10.9f}, 0.5f));
     EXPECT_FALSE(Physics::CheckSphere({0, 0, 12}, 0.5f));
 

@@ -210,5 +210,34 @@ TEST(StoreCrash, SaveRemovesOnlyStaleTemporariesOfItsOwnFile) {
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.path / c.name), !c.removed) << c.name;
 }
 
+// The folder is looked through at a file's first save of the run and again once something else
+// has changed it; saves in between leave it be. A file saved for the first time still gets its
+// own leftovers cleared, whatever was saved beside it before.
+TEST(StoreCrash, LeftoversAreLookedForOncePerFileUntilTheFolderChanges) {
+    TempDir dir;
+    const fs::path file = dir.path / KeyValueStore::kFileName;
+    const fs::path young = dir.path / "prefs.store.tmp-young1";
+    const fs::path other = dir.path / "other.store.tmp-aB3xY9";
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    WriteAll(young, "x");
+    WriteAll(other, "x");
+    fs::last_write_time(other, anHourAgo);
+    SaveStore(file, kOld);
+    ASSERT_TRUE(fs::exists(young)) << "another run's save in progress";
+
+    fs::last_write_time(young, anHourAgo);  // that run died: its file ages, the folder stays as it was
+    SaveStore(file, kNew);
+    EXPECT_TRUE(fs::exists(young)) << "nothing but our own saves changed the folder";
+
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically((dir.path / "other.store").string(), "y", error)) << error;
+    EXPECT_FALSE(fs::exists(other)) << "the first save of other.store clears its leftovers";
+    EXPECT_TRUE(fs::exists(young));
+
+    WriteAll(dir.path / "someone-else", "z");
+    SaveStore(file, kOld);
+    EXPECT_FALSE(fs::exists(young)) << "the folder changed: looked through again";
+}
+
 }  // namespace
 }  // namespace exposure

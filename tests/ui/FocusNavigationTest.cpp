@@ -297,6 +297,7 @@ TEST(FocusNavigation, KeysStayWithThePlayerWhileThePointerIsLockedOrTheMenuIsSus
     m.Key("Return");
     EXPECT_EQ(m.Focused(), "A");
     EXPECT_TRUE(m.clicks.empty());
+    EXPECT_FALSE(m.ui.focus().highlightShown()) << "no outline on a widget the keys do not work";
     m.ui.focus().SetSuspended(false);
     m.Key("Down");
     EXPECT_EQ(m.Focused(), "B");

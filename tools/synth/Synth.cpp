@@ -13,6 +13,16 @@ using nlohmann::json;
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
+// Normalised sounds peak here unless the recipe says otherwise: just under -1 dBFS.
+constexpr double kDefaultGain = 0.89;
+constexpr double kDefaultCrossfade = 0.25;
+// A one-shot's guard against clicks at its ends, in seconds.
+constexpr double kEdgeFadeIn = 0.002;
+constexpr double kEdgeFadeOut = 0.005;
+// How long a filter rings on after its voice ends at full level, in seconds.
+constexpr double kFilterRingOut = 0.1;
+// A one-shot's DC blocker, in Hz: far under anything a recipe means to sound.
+constexpr double kDcCutoff = 10.0;
 
 struct Rng {
     uint32_t state;
@@ -221,10 +231,15 @@ void RenderVoice(const json& layer, double start, double dur, double freq, doubl
     auto first = static_cast<size_t>(std::llround(start * rate));
     auto count = static_cast<size_t>(std::llround(dur * rate));
     ctx.Ensure(first + count, where);
-    if (count > kMaxVoiceSamples - ctx.voiceSamples)
-        throw RecipeError(where + ": the layers would render " + std::to_string(ctx.voiceSamples + count) +
+    // A filtered voice still sounding when it ends (a loop's layers end at full level) rings on
+    // through its filter into whatever room the sound has after it, so that ringing is there
+    // to fold onto the loop's start.
+    const double endLevel = filter ? env.At(dur, dur) : 0.0;
+    const size_t ring = endLevel > 0 ? static_cast<size_t>(kFilterRingOut * rate) : 0;
+    if (count + ring > kMaxVoiceSamples - ctx.voiceSamples)
+        throw RecipeError(where + ": the layers would render " + std::to_string(ctx.voiceSamples + count + ring) +
                           " samples in all, past the limit of " + std::to_string(kMaxVoiceSamples));
-    ctx.voiceSamples += count;
+    ctx.voiceSamples += count + ring;
     if (ctx.planning) return;
     std::vector<double> phase(harmonics.size(), 0.0);
     double noiseHold = 0.0;
@@ -256,6 +271,11 @@ void RenderVoice(const json& layer, double start, double dur, double freq, doubl
         }
         if (trem) v *= 1.0 - tremDepth * 0.5 * (1.0 + std::sin(2 * kPi * tremRate * t));
         ctx.mix[first + i] += v * gain * env.At(t, dur);
+    }
+    for (size_t i = count; i < count + ring && first + i < ctx.mix.size(); ++i) {
+        double v = bq.Run(0.0);
+        if (trem) v *= 1.0 - tremDepth * 0.5 * (1.0 + std::sin(2 * kPi * tremRate * static_cast<double>(i) / rate));
+        ctx.mix[first + i] += v * gain * endLevel;
     }
 }
 
@@ -347,6 +367,75 @@ void ApplyEffect(const json& fx, Context& ctx, const std::string& where) {
         throw RecipeError(where + ".type: unknown effect '" + type + "'");
     }
 }
+
+// How a loop's end meets its start: its last `seconds` are crossfaded over its first
+// (drones and beds) or added onto them (music whose last notes ring on into the first).
+struct LoopFold {
+    bool loop = false;
+    bool crossfade = true;
+    double seconds = 0;
+};
+
+LoopFold ReadLoop(const json& r) {
+    LoopFold f;
+    auto it = r.find("loop");
+    if (it == r.end()) return f;
+    if (it->is_boolean()) {
+        f.loop = it->get<bool>();
+        f.seconds = kDefaultCrossfade;
+        return f;
+    }
+    if (!it->is_object())
+        throw RecipeError("recipe.loop: true, false, { \"crossfade\": seconds } or { \"tail\": seconds }");
+    CheckKeys(*it, {"crossfade", "tail"}, "recipe.loop");
+    if (it->contains("crossfade") == it->contains("tail"))
+        throw RecipeError("recipe.loop: one of \"crossfade\" or \"tail\"");
+    f.loop = true;
+    f.crossfade = it->contains("crossfade");
+    f.seconds = Seconds(*it, f.crossfade ? "crossfade" : "tail", 0, "recipe.loop");
+    return f;
+}
+
+// The loop's last `seconds` are laid over its first and cut from the end, so the last sample
+// runs on into the first as if the sound went on.
+void FoldLoop(const LoopFold& f, Context& ctx) {
+    auto& m = ctx.mix;
+    const auto fold = static_cast<size_t>(std::llround(f.seconds * ctx.rate));
+    if (2 * fold > m.size())
+        throw RecipeError("recipe.loop: " + Text(f.seconds) + " s is more than half the sound");
+    const size_t keep = m.size() - fold;
+    for (size_t i = 0; i < fold; ++i) {
+        if (f.crossfade) {
+            const double w = 0.5 * kPi * static_cast<double>(i) / static_cast<double>(fold);
+            m[i] = m[i] * std::sin(w) + m[keep + i] * std::cos(w);
+        } else {
+            m[i] += m[keep + i];
+        }
+    }
+    m.resize(keep);
+    if (keep == 0) return;
+    // A loop has no ends to settle at zero, so its mean is taken out whole.
+    double mean = 0;
+    for (double v : m) mean += v;
+    mean /= static_cast<double>(keep);
+    for (double& v : m) v -= mean;
+}
+
+// A one-shot starts and ends at zero whatever its layers do: a step at either end is a click.
+// A gentle high-pass first takes out what leans off zero (asymmetric waves, short noise).
+void GuardEdges(Context& ctx) {
+    auto& m = ctx.mix;
+    const double keep = 1.0 - 2.0 * kPi * kDcCutoff / ctx.rate;
+    double x1 = 0, y1 = 0;
+    for (double& v : m) {
+        const double y = v - x1 + keep * y1;
+        x1 = v, y1 = y, v = y;
+    }
+    const auto in = std::min(m.size(), static_cast<size_t>(kEdgeFadeIn * ctx.rate));
+    const auto out = std::min(m.size(), static_cast<size_t>(kEdgeFadeOut * ctx.rate));
+    for (size_t i = 0; i < in; ++i) m[i] *= static_cast<double>(i) / static_cast<double>(in);
+    for (size_t i = 0; i < out; ++i) m[m.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(out);
+}
 }  // namespace
 
 double NoteFrequency(const std::string& note) {
@@ -382,7 +471,9 @@ Sound Render(const std::string& recipeText, const std::string& label) {
     }
     if (!r.is_object()) throw RecipeError(label + ": a recipe is one object");
     try {
-        CheckKeys(r, {"sampleRate", "duration", "gain", "normalize", "seed", "layers", "effects", "comment"}, "recipe");
+        CheckKeys(r, {"sampleRate", "duration", "gain", "normalize", "seed", "layers", "effects", "loop", "use",
+                      "comment"},
+                  "recipe");
         const Context start{static_cast<int>(Whole(r, "sampleRate", 44100, 8000, 96000, "recipe")),
                             static_cast<uint32_t>(Whole(r, "seed", 1, 0, UINT32_MAX, "recipe"))};
         auto layers = r.find("layers");
@@ -396,17 +487,22 @@ Sound Render(const std::string& recipeText, const std::string& label) {
         plan.planning = true;
         renderLayers(plan);
         Context ctx = start;
-        renderLayers(ctx);
+        // The whole length first, so voices that ring on past their end have the room.
+        size_t length = 0;
         if (r.contains("duration")) {
-            auto n = static_cast<size_t>(std::llround(Seconds(r, "duration", 1, "recipe") * ctx.rate));
-            ctx.Ensure(n, "recipe.duration");
-            ctx.mix.resize(n, 0.0);
+            length = static_cast<size_t>(std::llround(Seconds(r, "duration", 1, "recipe") * ctx.rate));
+            ctx.Ensure(length, "recipe.duration");
         }
+        renderLayers(ctx);
+        if (r.contains("duration")) ctx.mix.resize(length, 0.0);
         if (auto fx = r.find("effects"); fx != r.end()) {
             if (!fx->is_array()) throw RecipeError("recipe.effects: must be a list");
             for (size_t i = 0; i < fx->size(); ++i) ApplyEffect((*fx)[i], ctx, "effects[" + std::to_string(i) + "]");
         }
-        double gain = Num(r, "gain", 0.9, "recipe");
+        const LoopFold loop = ReadLoop(r);
+        if (loop.loop) FoldLoop(loop, ctx);
+        else GuardEdges(ctx);
+        double gain = Num(r, "gain", kDefaultGain, "recipe");
         if (r.value("normalize", true)) {
             double peak = 0.0;
             for (double v : ctx.mix) peak = std::max(peak, std::abs(v));
@@ -414,6 +510,8 @@ Sound Render(const std::string& recipeText, const std::string& label) {
         }
         Sound out;
         out.sampleRate = ctx.rate;
+        out.loop = loop.loop;
+        out.use = Str(r, "use", "", "recipe");
         out.samples.resize(ctx.mix.size());
         for (size_t i = 0; i < ctx.mix.size(); ++i)
             out.samples[i] = static_cast<int16_t>(std::lround(std::clamp(ctx.mix[i] * gain, -1.0, 1.0) * 32767.0));

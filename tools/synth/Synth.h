@@ -4,7 +4,15 @@
 //
 // A recipe:
 //   { "sampleRate": 44100, "duration": 2.0, "gain": 0.8, "normalize": true, "seed": 3,
-//     "layers": [ <layer>, ... ], "effects": [ <effect>, ... ] }
+//     "layers": [ <layer>, ... ], "effects": [ <effect>, ... ],
+//     "loop": true | { "crossfade": 0.25 } | { "tail": 1.5 }, "use": "how the game plays it" }
+// "gain" is the peak of a normalised sound (0.89, just under -1 dBFS, when not given).
+// "loop" marks a sound the game loops. After the effects its last seconds are laid over its
+// first and cut off, so it is that much shorter than rendered: "crossfade" fades them across
+// (equal power; beds and drones, `true` is 0.25 s of it), "tail" adds them on (music whose
+// last notes and echoes ring on into its first bars). Its mean is then taken out. Any other
+// sound is high-passed at 10 Hz against DC and fades in over 2 ms and out over 5 ms so it
+// cannot click.
 // A layer (every field optional):
 //   { "wave": "sine" | "square" | "saw" | "triangle" | "noise",
 //     "freq": 440 | "note": "A4", "freqEnd": 220, "sweep": "exp" | "linear",
@@ -51,6 +59,8 @@ inline constexpr size_t kMaxVoiceSamples = 8 * kMaxSamples;
 struct Sound {
     int sampleRate = 44100;
     std::vector<int16_t> samples;
+    bool loop = false;  // the recipe is a loop: its end runs into its start
+    std::string use;    // the recipe's note of where and how the game plays it
 };
 
 // Throws RecipeError naming the field (and the line for bad JSON).

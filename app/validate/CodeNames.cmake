@@ -1,0 +1,36 @@
+# Writes OUT: the sound names the game's code plays by literal name, one
+# `{"Call", "Name"},` line each, read from the sources under SOURCE_DIR. Run at build time
+# (cmake -P) so the scene validator checks the names of the code it was built from.
+file(GLOB_RECURSE sources "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+list(SORT sources)
+set(calls "PlayEffectiveSound|StopEffectiveSound|PlayUISound|PlayBGMSound|PlayDistanceSound|StopDistanceSound|PlayFootSound|Action_PlayEffect\\.Invoke|Action_PlayBGM\\.Invoke")
+# The first argument up to its comma or closing parenthesis; each literal in it is a name
+# (`isOpened ? "DrawerClose" : "DrawerOpen"` gives two), except format strings.
+set(pattern "(^|[^A-Za-z0-9_])(${calls})[ \t\r\n]*\\([^,;()]*\"[^,;()]*")
+set(lines "")
+foreach(source IN LISTS sources)
+  file(READ "${source}" code)
+  string(REGEX MATCHALL "${pattern}" found "${code}")
+  foreach(use IN LISTS found)
+    string(REGEX REPLACE "^[^A-Za-z]*(${calls}).*$" "\\1" call "${use}")
+    string(REGEX MATCHALL "\"[^\"]*\"" literals "${use}")
+    foreach(literal IN LISTS literals)
+      string(REGEX REPLACE "^\"(.*)\"$" "\\1" name "${literal}")
+      if(NOT name MATCHES "[{}]")
+        list(APPEND lines "{\"${call}\", \"${name}\"},")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES lines)
+list(SORT lines)
+list(JOIN lines "\n" text)
+set(text "// Generated from the game's sources; do not edit.\n${text}\n")
+# Unchanged text keeps the file's time, so nothing that includes it is rebuilt.
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${text}")
