@@ -237,14 +237,9 @@ void Unstick(Driver& d, int attempt) {
     }
 }
 
-// Doorways the navigation mesh leads through but the furniture blocks: ways through them are
-// replaced by ways round through other doorways.
+// Doorways the navigation mesh leads through but nobody passes: ways through them are replaced
+// by ways round through other doorways.
 const Vector3 kBlockedDoorways[] = {
-    {3.5f, 0, 22.0f},   // the parlour's door to the corridor, behind its fireplace
-    {12.0f, 0, 30.0f},  // the library's door to the study, half behind the study's fireplace
-    {29.5f, 0, 30.0f},  // the pantry's door to the scullery, behind the pantry's shelf
-    {28.5f, 0, 35.0f},  // the scullery's door to the laundry, the laundry's table just inside
-    {16.0f, 0, 38.5f},  // the back hall's opening to the conservatory, behind the hall's wardrobe
     {20.0f, 0, 12.0f},  // the hall's main doors, stuck for good since the intro
 };
 // Openings without a door, which the ways round may go through as well as the doors.
@@ -407,7 +402,12 @@ void Go(Driver& d, Vector3 to, const char* what, float arrive = 0.25f, float wit
         if (NavMesh::SamplePosition(from, start, 2.0f, NavMesh::AllAreas)) from = start.position;
         // Things on walls and tables are walked to on their own floor.
         Vector3 target(to.x, FloorOf(to.y) + 0.1f, to.z);
-        if (NavMesh::SamplePosition(target, goal, 2.0f, NavMesh::AllAreas)) target = goal.position;
+        // The nearest point of the mesh on that floor (a wider search may find the floor above).
+        for (float radius : {0.5f, 1.0f, 2.0f, 3.0f})
+            if (NavMesh::SamplePosition(target, goal, radius, NavMesh::AllAreas) && std::fabs(goal.position.y - target.y) < 1.0f) {
+                target = goal.position;
+                break;
+            }
         std::vector<Vector3> corners = PlanWay(from, target);
         if (corners.empty()) corners = {to};
         corners.back() = Vector3(to.x, corners.back().y, to.z);
@@ -506,6 +506,14 @@ void TakeEquipment(Game& g, bool detectors) {
         float nearest = 1e9f;
         for (GetItemUse* p : pickups()) {
             if (!detectors && (p->mMeter || p->mCrystal)) continue;
+            // One the house's ways do not reach (the tutorial room's, apart from the house) is not
+            // for this game.
+            NavMeshPath path;
+            NavMeshHit hit;
+            const Vector3 at = p->GetPivotPosition();
+            if (!NavMesh::SamplePosition(Vector3(at.x, FloorOf(at.y) + 0.1f, at.z), hit, 2.0f, NavMesh::AllAreas) ||
+                !NavMesh::CalculatePath(d.Feet(), hit.position, NavMesh::AllAreas, path))
+                continue;
             const float distance = Flat(p->GetPivotPosition() - d.Feet()).magnitude();
             if (distance < nearest) nearest = distance, next = p;
         }
@@ -847,6 +855,15 @@ void FreeWellSoul(Game& g) {
 
 }  // namespace
 
+// The controls handed back (the intro's scripted beats take them for a while; the main game
+// has not begun).
+void WaitMovable(Driver& d, const char* what, float timeout = 60.0f) {
+    d.WaitFor(what, [] {
+        GameManager* gm = GameManager::Instance.get();
+        return gm && !gm->DontMove && !gm->FrozenGame;
+    }, timeout);
+}
+
 // The outro's scene, the celebration in the gallery and the gate in the front yard back to the
 // title.
 void Ending(Game& g) {
@@ -871,7 +888,24 @@ void Ending(Game& g) {
     GoToTitleDoor* gate = FindObjectOfType<GoToTitleDoor>();
     if (!gate) d.Fail("the front gate", "not in the house");
     leaving = true;
-    GoAndUse(d, gate, &Frame::function, "leave by the front gate", [] { return !playing; }, 1.2f);
+    PutDown(d);
+    WaitMovable(d, "the celebration ends", 90.0f);
+    Go(d, gate->GetPivotPosition(), "to the front gate", 0.25f, 1.2f);
+    if (std::getenv("AUTOPLAY_TRACE"))
+        Log::Info("trace: at the gate: dont move {} frozen {} dead {} aimed {}", GameManager::Instance->DontMove, GameManager::Instance->FrozenGame,
+                  PlayerEvent::instance->isDead, gate->gameObject()->layer());
+    // The night outside the gate takes a while before the title loads.
+    d.AimAt(gate, "aim at the front gate");
+    for (int i = 0; i < 20 && playing; ++i) {
+        // Pressed again now and then: a press can come while the controls still ignore it.
+        d.Press(&Frame::function);
+        for (int f = 0; f < 120 && playing; ++f) {
+            Frame look;
+            d.LookToward(gate->GetPivotPosition(), look.look, true);
+            d.Step(look);
+        }
+    }
+    if (playing) d.Fail("leave by the front gate", "the gate does not open");
     d.WaitFor("the title", [] { return FindObjectOfType<DifficultyButton>() != nullptr; }, 60.0f);
     g.Mark("back at the title");
 }
@@ -923,15 +957,6 @@ void TutorialRoom(Game& g) {
     Operate(d, door, &Frame::function, "open the goal door", [door] { return door->activated; });
     d.WaitFor("through the goal door", [door] { return door->passed(); }, 20.0f);
     g.Mark("tutorial: goal door");
-}
-
-// The controls handed back (the intro's scripted beats take them for a while; the main game
-// has not begun).
-void WaitMovable(Driver& d, const char* what, float timeout = 60.0f) {
-    d.WaitFor(what, [] {
-        GameManager* gm = GameManager::Instance.get();
-        return gm && !gm->DontMove && !gm->FrozenGame;
-    }, timeout);
 }
 
 // The intro's steps asked for so far, heard from the start of the game.
