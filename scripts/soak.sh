@@ -163,6 +163,7 @@ deadline=$((start + minutes * 60))
 runs=0
 per_game=0
 failed=0
+broken=0
 
 run_games() {  # run_games GAMES SEED
   local games=$1 run_seed=$2 t0 code took cleared
@@ -179,13 +180,16 @@ run_games() {  # run_games GAMES SEED
   echo "   exit $code after ${took}s, $cleared of $games games cleared"
   [[ $code -eq 0 && $cleared -eq $games ]] || failed=1
   if [[ $cleared -gt 0 ]]; then per_game=$(((took + cleared - 1) / cleared)); fi
+  # A program that never got into a game (content it cannot load, say) will not with the
+  # next seed either: trying again would only fill the folder with runs.
+  grep -q "autoplay: game started" "$out/run$runs.log" || broken=1
 }
 
 # The first run measures a game; the next ones fill the time left. A run that fails is noted
 # and the soak goes on with the next seeds (SOAK_STOP=1 stops at the first), so one fault does
 # not hide the next.
 run_games 2 "$seed"
-while [[ $failed -eq 0 || "${SOAK_STOP:-0}" == 0 ]]; do
+while [[ $broken -eq 0 && ($failed -eq 0 || "${SOAK_STOP:-0}" == 0) ]]; do
   left=$((deadline - $(date +%s)))
   [[ $left -gt 0 ]] || break
   games=2
@@ -198,6 +202,7 @@ while [[ $failed -eq 0 || "${SOAK_STOP:-0}" == 0 ]]; do
   run_games "$games" "$seed"
 done
 
+[[ $broken -eq 0 ]] || echo "soak: run $runs did not get into a game, so the soak stopped there" >&2
 summary="$out/summary.txt"
 summarise "$out" | tee "$summary"
 status=${PIPESTATUS[0]}
