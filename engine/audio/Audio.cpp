@@ -84,7 +84,10 @@ AudioSystem::~AudioSystem() {
         s->DropVoice();
     }
     for (auto& o : _oneShots) DeleteVoice(o.voice);
-    for (auto& [id, buffer] : _buffers) alDeleteBuffers(1, &buffer);
+    for (auto& [id, buffer] : _buffers) {
+        alDeleteBuffers(1, &buffer);
+        LiveCounts::Remove(LiveKind::AudioBuffer);
+    }
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(Ctx(_context));
     alcCloseDevice(Dev(_device));
@@ -101,6 +104,7 @@ uint32_t AudioSystem::CreateVoice() {
         Log::Error("audio: out of sound sources");
         return 0;
     }
+    LiveCounts::Add(LiveKind::AudioVoice);
     alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
     return s;
@@ -112,6 +116,7 @@ void AudioSystem::DeleteVoice(uint32_t voice) {
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, 0);
     alDeleteSources(1, &s);
+    LiveCounts::Remove(LiveKind::AudioVoice);
 }
 
 uint32_t AudioSystem::BufferFor(const AudioClip& clip) {
@@ -123,6 +128,7 @@ uint32_t AudioSystem::BufferFor(const AudioClip& clip) {
     alBufferData(b, clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip.data().data(),
                  static_cast<ALsizei>(clip.data().size() * sizeof(int16_t)), clip.frequency());
     _buffers.emplace(clip.id(), b);
+    LiveCounts::Add(LiveKind::AudioBuffer);
     return b;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AudioClip.h"
+#include "engine/core/LiveCounts.h"
 #include "engine/core/Vector.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Subsystem.h"
@@ -150,6 +151,7 @@ private:
     uint64_t _boundClip = 0;
     float _pushedPitch = -1.0f;
     int _pushedLoop = -1;
+    [[no_unique_address]] LiveCounted<LiveKind::AudioSource> _counted;
 };
 
 // The ears of the scene; one at a time (the last enabled wins).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Color.h"
+#include "engine/core/LiveCounts.h"
 #include "engine/core/Vector.h"
 
 namespace exposure {
@@ -34,6 +35,7 @@ private:
     int _width, _height;
     std::vector<uint8_t> _rgba;
     uint64_t _id;
+    [[no_unique_address]] LiveCounted<LiveKind::Image> _counted;
 };
 
 enum class RenderMode { Opaque, Transparent, Additive };
@@ -50,6 +52,7 @@ public:
     bool unlit = false;
     float smoothness = 0.2f;  // 0..1: strength and tightness of the highlight
     std::vector<std::string> shaderKeywords;
+    [[no_unique_address]] LiveCounted<LiveKind::Material> _counted;
 
     void EnableKeyword(std::string_view k);
     void DisableKeyword(std::string_view k);

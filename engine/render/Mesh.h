@@ -8,6 +8,7 @@
 
 #include "Geometry.h"
 #include "engine/core/Color.h"
+#include "engine/core/LiveCounts.h"
 #include "engine/core/Matrix4x4.h"
 
 namespace exposure {
@@ -89,6 +90,7 @@ private:
     Bounds _bounds;
     uint64_t _id;
     uint64_t _version = 1;
+    [[no_unique_address]] LiveCounted<LiveKind::Mesh> _counted;
 };
 
 // Mesh simplification (meshoptimizer). quality is the share of triangles to keep, 0..1.

@@ -312,11 +312,13 @@ struct GpuMesh {
     int64_t lastUsed = 0;
     GLenum indexType = GL_UNSIGNED_SHORT;
     std::vector<std::pair<size_t, GLsizei>> subs;  // byte offset, index count
+    [[no_unique_address]] LiveCounted<LiveKind::GpuMesh> counted;
 };
 
 struct GpuTexture {
     GLuint tex = 0;
     int64_t lastUsed = 0;
+    [[no_unique_address]] LiveCounted<LiveKind::GpuTexture> counted;
 };
 
 struct OverlayTex {
@@ -325,6 +327,7 @@ struct OverlayTex {
     GLuint tex = 0;
     int width = 0, height = 0;  // of the storage glTexImage2D made
     int64_t lastUsed = 0;
+    [[no_unique_address]] LiveCounted<LiveKind::GpuTexture> counted;
 };
 
 // What a draw's lit shader has to do; one program per combination in use, built on first use.

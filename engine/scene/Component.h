@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/LiveCounts.h"
 #include "engine/core/Object.h"
 
 namespace exposure {
@@ -48,6 +49,7 @@ private:
     GameObject* _gameObject = nullptr;
     const TypeInfo* _type = nullptr;
     bool _destroyPending = false;
+    [[no_unique_address]] LiveCounted<LiveKind::Component> _counted;
 };
 
 }  // namespace exposure

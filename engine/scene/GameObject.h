@@ -10,6 +10,7 @@
 #include "Component.h"
 #include "Transform.h"
 #include "TypeInfo.h"
+#include "engine/core/LiveCounts.h"
 
 namespace exposure {
 
@@ -136,6 +137,7 @@ private:
     Scene* _scene = nullptr;
     size_t _sceneIndex = 0;
     std::vector<std::unique_ptr<Component>> _components;
+    [[no_unique_address]] LiveCounted<LiveKind::GameObject> _counted;
 };
 
 // Component's finding helpers forward to its object.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Color.h"
+#include "engine/core/LiveCounts.h"
 
 namespace exposure {
 
@@ -18,6 +19,7 @@ struct OverlayTexture {
     std::vector<uint8_t> rgba;  // width * height * 4, rows top to bottom
     uint64_t version = 0;
     bool linearFilter = true;
+    [[no_unique_address]] LiveCounted<LiveKind::Image> counted;
 };
 
 struct OverlayVertex {

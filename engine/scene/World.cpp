@@ -8,8 +8,10 @@
 #include "SceneLoader.h"
 #include "SceneManager.h"
 #include "WorldScheduler.h"
+#include "engine/core/LiveCounts.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 
 namespace exposure {
@@ -24,6 +26,17 @@ struct AsyncOperation::Work {
 namespace {
 // Root objects built per frame while a scene loads in the background.
 constexpr size_t kRootsPerSlice = 200;
+
+[[maybe_unused]] const bool kOptionsRegistered = Options::Register(
+    {"log-resources", "", "log the live objects, images, meshes, sounds and UI elements after every scene change", {}});
+
+// With --log-resources every scene change ends with the live counts, so the log of a long run
+// shows whether going round the same scenes comes back to the same numbers.
+void LogLoaded(const World& world, const Scene& scene) {
+    Log::Info("scene '{}' loaded ({} objects)", scene.name(), scene.objectCount());
+    if (world.options().options.Has("log-resources"))
+        Log::Info("resources after loading '{}': {}", scene.name(), LiveCounts::Now().ToLine());
+}
 }  // namespace
 
 World::World(WorldOptions options)
@@ -36,6 +49,7 @@ World::World(WorldOptions options)
     _activeScene->_loaded = true;
     _persistentScene = std::make_unique<Scene>(*this, "DontDestroyOnLoad", "");
     _persistentScene->_loaded = true;
+    if (RunReport::Requested()) RunReport::Add("resources", [] { return LiveCounts::Now().ToReport(); });
 }
 
 World::~World() {
@@ -133,7 +147,7 @@ void World::LoadSceneNow(const std::string& name) {
     std::filesystem::path p(path);
     auto scene = SceneLoader::Build(*this, p.stem().string(), file);
     _scheduler->SwapInScene(std::move(scene));
-    Log::Info("scene '{}' loaded ({} objects)", _activeScene->name(), _activeScene->objectCount());
+    LogLoaded(*this, *_activeScene);
 }
 
 std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string name) {
@@ -192,7 +206,7 @@ bool World::AdvanceAsync(AsyncOperation& op) {
         _scheduler->SwapInScene(std::move(w.ready));
         op._progress = 1.0f;
         op._done = true;
-        Log::Info("scene '{}' loaded ({} objects)", _activeScene->name(), _activeScene->objectCount());
+        LogLoaded(*this, *_activeScene);
         return true;
     }
     return false;

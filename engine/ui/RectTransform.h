@@ -6,6 +6,7 @@
 #include <array>
 
 #include "Geometry.h"
+#include "engine/core/LiveCounts.h"
 #include "engine/scene/Reflection.h"
 
 namespace exposure {
@@ -50,6 +51,9 @@ public:
     bool ContainsScreenPoint(Vector2 screenTopLeft) const;
     // A screen point (origin top-left) in this rect's pivot space.
     Vector2 ScreenToLocal(Vector2 screenTopLeft) const;
+
+private:
+    [[no_unique_address]] LiveCounted<LiveKind::UIElement> _counted;
 };
 
 // Canvas space (y up, canvas units) to screen pixels (origin top-left, y down).
