@@ -26,12 +26,12 @@ trap 'rm -rf "$work"' EXIT
 run_one() {
     local difficulty=$1 seed=$2 dir=$work/$1-$2
     mkdir -p "$dir"
-    local start end
+    local start end code=0
     start=$(date +%s.%N)
     "$exposure" --headless --autoplay --difficulty "$difficulty" --seed "$seed" $tutorial \
-        --data-dir "$dir/data" --report "$dir/report.json" >"$dir/out.txt" 2>&1 || true
+        --data-dir "$dir/data" --report "$dir/report.json" >"$dir/out.txt" 2>&1 || code=$?
     end=$(date +%s.%N)
-    echo "$start $end" >"$dir/wall"
+    echo "$start $end $code" >"$dir/wall"
 }
 export -f run_one
 export exposure work tutorial
@@ -48,7 +48,7 @@ printf '%-10s %5s %8s %10s %7s %9s %9s\n' difficulty seed cleared "game s" death
 for d in $difficulties; do
     for s in $seeds; do
         dir=$work/$d-$s
-        read -r start end <"$dir/wall"
+        read -r start end code <"$dir/wall"
         wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
         if [[ -f $dir/report.json ]]; then
             line=$(python3 - "$dir/report.json" <<'EOF'
@@ -61,6 +61,11 @@ EOF
             line="no 0 0 0"
         fi
         read -r cleared game deaths pictures <<<"$line"
+        # A report can say cleared and the program still fail after writing it (a sanitizer's
+        # finding at exit, say): that game did not pass.
+        if [[ $code != 0 && $cleared == yes ]]; then
+            cleared="exit $code"
+        fi
         [[ $cleared == yes ]] || failed=$((failed + 1))
         printf '%-10s %5s %8s %10s %7s %9s %9s\n' "${names[$d]}" "$s" "$cleared" "$game" "$deaths" "$pictures" "$wall"
         if [[ $cleared != yes ]]; then
