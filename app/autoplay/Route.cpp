@@ -1159,7 +1159,8 @@ void Reflexes(Driver& d, Frame& f) {
             // Near: the breath held, which walks silently (standing still makes the faintest
             // noise, enough for a ghost at arm's length).
             f.breath = true;
-            if (after) f.move = Vector2(0, 0);
+            // Only while the breath lasts: a ghost that lingers must not hold the bot for good.
+            if (after && pe->CanHoldOnBreath) f.move = Vector2(0, 0);
         }
         if (distance < kGhostTooNear && !GameFrozen()) {
             // Out of its way, backwards from it in the player's own frame.
