@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Lets the autoplay bot play easy, normal and hard over a range of seeds, as many games at once
-# as there are cores, and prints one line per game. Exits non-zero unless every game cleared.
+# as there are cores, and prints one line per game (with the simulation's per-frame median and
+# 99th percentile and the speed in game seconds per wall second). Exits non-zero unless every
+# game cleared.
 #
 #   scripts/autoplay-matrix.sh                  # 3 difficulties x 10 seeds, release build
 #   SEEDS="1 2" DIFFICULTIES=1 scripts/autoplay-matrix.sh
@@ -26,12 +28,12 @@ trap 'rm -rf "$work"' EXIT
 run_one() {
     local difficulty=$1 seed=$2 dir=$work/$1-$2
     mkdir -p "$dir"
-    local start end
+    local start end code=0
     start=$(date +%s.%N)
     "$exposure" --headless --autoplay --difficulty "$difficulty" --seed "$seed" $tutorial \
-        --data-dir "$dir/data" --report "$dir/report.json" >"$dir/out.txt" 2>&1 || true
+        --data-dir "$dir/data" --report "$dir/report.json" >"$dir/out.txt" 2>&1 || code=$?
     end=$(date +%s.%N)
-    echo "$start $end" >"$dir/wall"
+    echo "$start $end $code" >"$dir/wall"
 }
 export -f run_one
 export exposure work tutorial
@@ -44,27 +46,36 @@ done | xargs -P "$jobs" -n 2 bash -c 'run_one "$0" "$1"'
 
 names=(easy normal hard)
 failed=0
-printf '%-10s %5s %8s %10s %7s %9s %9s\n' difficulty seed cleared "game s" deaths pictures "wall s"
+printf '%-10s %5s %8s %10s %7s %9s %9s %8s %8s %7s\n' difficulty seed cleared "game s" deaths pictures "wall s" \
+    "step ms" "p99 ms" speed
 for d in $difficulties; do
     for s in $seeds; do
         dir=$work/$d-$s
-        read -r start end <"$dir/wall"
+        read -r start end code <"$dir/wall"
         wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
         if [[ -f $dir/report.json ]]; then
             line=$(python3 - "$dir/report.json" <<'EOF'
 import json, sys
 a = json.load(open(sys.argv[1])).get("autoplay", {})
-print("yes" if a.get("cleared") else "no", f'{a.get("gameTime", 0):.1f}', a.get("deaths", 0), a.get("picturesTaken", 0))
+print("yes" if a.get("cleared") else "no", f'{a.get("gameTime", 0):.1f}', a.get("deaths", 0), a.get("picturesTaken", 0),
+      f'{a.get("stepMsMedian", 0):.3f}', f'{a.get("stepMsP99", 0):.3f}', f'{a.get("speed", 0):.0f}')
 EOF
 )
         else
-            line="no 0 0 0"
+            line="no 0 0 0 - - -"
         fi
-        read -r cleared game deaths pictures <<<"$line"
+        read -r cleared game deaths pictures step p99 speed <<<"$line"
+        # A report can say cleared and the program still fail after writing it (a sanitizer's
+        # finding at exit, say): that game did not pass.
+        if [[ $code != 0 && $cleared == yes ]]; then
+            cleared="exit $code"
+        fi
         [[ $cleared == yes ]] || failed=$((failed + 1))
-        printf '%-10s %5s %8s %10s %7s %9s %9s\n' "${names[$d]}" "$s" "$cleared" "$game" "$deaths" "$pictures" "$wall"
+        printf '%-10s %5s %8s %10s %7s %9s %9s %8s %8s %7s\n' "${names[$d]}" "$s" "$cleared" "$game" "$deaths" "$pictures" "$wall" \
+            "$step" "$p99" "$speed"
         if [[ $cleared != yes ]]; then
-            grep -m1 "autoplay: .*:" "$dir/out.txt" | sed 's/^/    /' || true
+            # What ended the game (logged as an error), else the first step that went wrong.
+            { grep -m1 "\[error\] autoplay: " "$dir/out.txt" || grep -m1 "autoplay: .*:" "$dir/out.txt"; } | sed 's/^/    /' || true
         fi
     done
 done

@@ -963,15 +963,28 @@ void TutorialRoom(Game& g) {
     g.Mark("tutorial: goal door");
 }
 
-// The intro's steps asked for so far, heard from the start of the game.
+// The intro's steps asked for so far, heard from the start of the game. The world outlives the
+// game (a run plays game after game in it), so the handlers come off again with the listener.
 struct IntroSteps {
     std::shared_ptr<std::vector<int>> steps = std::make_shared<std::vector<int>>();
     std::shared_ptr<bool> ended = std::make_shared<bool>(false);
-    void Listen() {
-        FlowEvents& events = FlowEvents::Get();
-        events.Action_IntroStep.Add([steps = steps](int step) { steps->push_back(step); });
-        events.Action_IntroEnd.Add([ended = ended] { *ended = true; });
+    IntroSteps() = default;
+    IntroSteps(const IntroSteps&) = delete;
+    IntroSteps& operator=(const IntroSteps&) = delete;
+    ~IntroSteps() {
+        if (!_events) return;
+        _events->Action_IntroStep.Remove(_step);
+        _events->Action_IntroEnd.Remove(_end);
     }
+    void Listen() {
+        _events = &FlowEvents::Get();
+        _step = _events->Action_IntroStep.Add([steps = steps](int step) { steps->push_back(step); });
+        _end = _events->Action_IntroEnd.Add([ended = ended] { *ended = true; });
+    }
+
+private:
+    FlowEvents* _events = nullptr;
+    ActionHandle _step = 0, _end = 0;
 };
 
 // The intro's steps through the mansion, from the gimbal in the yard to the cellar door.

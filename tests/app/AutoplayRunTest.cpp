@@ -33,8 +33,9 @@ constexpr int kGameSeconds = 120;
 
 TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitle) {
     timeoutSeconds = kGameSeconds;
-    const fs::path reportFile = dir / "report.json";
-    Outcome run = Exposure({"--autoplay", "--difficulty", "1", "--seed", "7", "--report", reportFile.string()});
+    const fs::path reportFile = dir / "report.json", recording = dir / "bot.jsonl", replayReport = dir / "replay.json";
+    Outcome run = Exposure({"--autoplay", "--difficulty", "1", "--seed", "7", "--record-input", recording.string(), "--report",
+                            reportFile.string()});
     ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     const json report = Report(reportFile);
     EXPECT_EQ(report["scene"], "TitleScene");
@@ -61,6 +62,14 @@ TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitle) {
     EXPECT_GT(bot["speed"].get<double>(), 1.0);
     EXPECT_GT(bot["stepMsMedian"].get<double>(), 0.0);
     EXPECT_NE(run.output.find("autoplay: game 1 cleared in "), std::string::npos);
+
+    // The whole game's recording, the outro and the way back to the title included, replays to
+    // the same run: the same scene at the end, frames, time and complaints.
+    Outcome replay = Exposure({"--replay-input", recording.string(), "--report", replayReport.string()});
+    ASSERT_EQ(replay.exitCode, 0) << replay.output.substr(replay.output.size() > 4000 ? replay.output.size() - 4000 : 0);
+    json a = report, b = Report(replayReport);
+    a.erase("autoplay");
+    EXPECT_EQ(a, b) << "bot: " << a.dump(1) << "\nreplay: " << b.dump(1);
 }
 
 TEST_F(Runner, ABotRunsRecordedInputReplaysToTheSameGame) {
