@@ -27,8 +27,14 @@ namespace {
 // Root objects built per frame while a scene loads in the background.
 constexpr size_t kRootsPerSlice = 200;
 
-[[maybe_unused]] const bool kOptionsRegistered = Options::Register(
-    {"log-resources", "", "log the live objects, images, meshes, sounds and UI elements after every scene change", {}});
+// Spelled out field by field: the fuzz targets build this file with clang, which wants every
+// field of an aggregate named.
+[[maybe_unused]] const bool kOptionsRegistered = [] {
+    OptionSpec spec;
+    spec.name = "log-resources";
+    spec.help = "log the live objects, images, meshes, sounds and UI elements after every scene change";
+    return Options::Register(spec);
+}();
 
 // With --log-resources every scene change ends with the live counts, so the log of a long run
 // shows whether going round the same scenes comes back to the same numbers.
