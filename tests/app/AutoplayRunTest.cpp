@@ -17,11 +17,7 @@ using nlohmann::json;
 using runner_test::Outcome;
 using runner_test::Runner;
 
-json Report(const fs::path& file) {
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return json::parse(text.str());
-}
+using runner_test::Report;
 
 #if defined(EXPOSURE_SANITIZED)
 constexpr int kGameSeconds = 900;  // a whole game is ten minutes of game time

@@ -25,11 +25,7 @@ bool ExpectedErrorLine(const std::string& line) {
     return false;
 }
 
-json Report(const fs::path& file) {
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return json::parse(text.str());
-}
+using runner_test::Report;
 
 }  // namespace
 

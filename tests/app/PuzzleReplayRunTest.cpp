@@ -16,11 +16,7 @@ using nlohmann::json;
 using runner_test::Outcome;
 using runner_test::Runner;
 
-json Report(const fs::path& file) {
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return json::parse(text.str());
-}
+using runner_test::Report;
 
 }  // namespace
 

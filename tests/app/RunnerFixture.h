@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +21,13 @@
 namespace runner_test {
 
 namespace fs = std::filesystem;
+
+// The JSON object a run wrote with --report.
+inline nlohmann::json Report(const fs::path& file) {
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return nlohmann::json::parse(text.str());
+}
 
 struct Outcome {
     int exitCode = -1;
