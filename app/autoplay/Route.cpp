@@ -1,5 +1,7 @@
 #include "autoplay/Route.h"
 
+#include "autoplay/RouteKit.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
@@ -52,11 +54,6 @@ bool leaving = false;                // the front gate has been used: the title 
 GameResult* current = nullptr;       // the game being played, kept up to date every frame
 float currentStart = 0;
 
-// The game scene is gone: no step of its plan can be tried again.
-struct GameOver : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 constexpr float kGameTimeout = 3600.0f;  // s of game time
 constexpr float kDoorReach = 1.6f;      // m: a closed door this near on the way is opened
 constexpr float kStuckSeconds = 2.5f;   // s without headway before the bot backs off
@@ -70,21 +67,15 @@ constexpr float kGhostAround = 5.0f;    // m: headway does not count while the g
 // The nearest ghost's distance on the player's floor, as the reflexes saw it last frame.
 float ghostDistance = 1e9f;
 
-// The game's clock and what it has seen, for the result.
-struct Game {
-    Driver& d;
-    GameResult& result;
-    float sceneStart = 0;  // Time::time when the game scene came
+}  // namespace
 
-    void Mark(const char* step) {
-        result.steps.push_back({step, Time::time - sceneStart});
-        Log::Info("autoplay: {} at {:.1f} s", step, Time::time - sceneStart);
-    }
-};
+void Game::Mark(const char* step) {
+    result.steps.push_back({step, Time::time - sceneStart});
+    Log::Info("autoplay: {} at {:.1f} s", step, Time::time - sceneStart);
+}
 
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 
-// The height of the floor a thing at `y` stands on (ground, upper floor, attic).
 float FloorOf(float y) {
     constexpr float kFloors[] = {0.0f, 3.2f, 6.0f};
     float floor = kFloors[0];
@@ -92,6 +83,8 @@ float FloorOf(float y) {
         if (y >= f - 0.3f) floor = f;
     return floor;
 }
+
+namespace {
 
 // Where to look to aim at a door: its leaf's middle (the hinge is at the floor).
 Vector3 DoorAimPoint(Door* door) {
@@ -393,9 +386,9 @@ bool GetAway(Driver& d) {
     return true;
 }
 
-// Walks to `to` by the planned way; with `within`, done as soon as the player is that near
-// `to` (a thing on a table, say).
-void Go(Driver& d, Vector3 to, const char* what, float arrive = 0.25f, float within = 0) {
+}  // namespace
+
+void Go(Driver& d, Vector3 to, const char* what, float arrive, float within) {
     for (int attempt = 0; attempt < kPathTries; ++attempt) {
         NavMeshHit start, goal;
         Vector3 from = d.Feet();
@@ -429,30 +422,30 @@ void Go(Driver& d, Vector3 to, const char* what, float arrive = 0.25f, float wit
     d.Fail(what, "the way there is blocked");
 }
 
-// Aims at `object`, presses `button` and waits for `done`.
 void Operate(Driver& d, InteractionObjects* object, bool Frame::*button, const char* what, const std::function<bool()>& done,
-         float timeout = 10.0f) {
+             float timeout) {
     if (!object) d.Fail(what, "the object is not in the scene");
     d.AimAt(object, what);
     d.Press(button);
     d.WaitFor(what, done, timeout);
 }
 
-// Walks to a point `standOff` m from `object` on the side of the player and uses it.
 void GoAndUse(Driver& d, InteractionObjects* object, bool Frame::*button, const char* what, const std::function<bool()>& done,
-              float standOff = 1.0f) {
+              float standOff) {
     if (!object) d.Fail(what, "the object is not in the scene");
     Go(d, object->GetPivotPosition(), what, 0.25f, standOff);
     Operate(d, object, button, what, done);
 }
 
-void WaitInPlay(Driver& d, const char* what, float timeout = 60.0f) {
+void WaitInPlay(Driver& d, const char* what, float timeout) {
     d.WaitFor(what, [] {
         GameManager* gm = GameManager::Instance.get();
         PlayerEvent* pe = PlayerEvent::instance.get();
         return gm && pe && gm->GameStarted && !gm->DontMove && !gm->FrozenGame && !pe->isDead;
     }, timeout);
 }
+
+namespace {
 
 // The library's note, the matches and every totem shown, nearest first.
 void LibraryTrial(Game& g) {
@@ -488,10 +481,14 @@ void LibraryTrial(Game& g) {
     WaitInPlay(d, "the shelf's scene ends");
 }
 
+}  // namespace
+
 bool GameFrozen() {
     GameManager* gm = GameManager::Instance.get();
     return gm && gm->FrozenGame;
 }
+
+namespace {
 
 // The equipment lying in the hall (the camera and the flashlight), the detectors in the music
 // room and the parlour.
@@ -602,8 +599,6 @@ void RepairWireBox(Game& g, Obj_WireBox* box) {
     d.Hold(1.5f);
 }
 
-void PutDown(Driver& d);
-
 // The pliers from the kitchen, then every box of the east wing; the last box's soul.
 void WireBoxes(Game& g) {
     Driver& d = g.d;
@@ -694,13 +689,16 @@ void TopUpBattery(Game& g, float below) {
     }
 }
 
-// Lets go of what the hand holds.
+}  // namespace
+
 void PutDown(Driver& d) {
     if (!d.fpc->heldObject()) return;
     d.Press(&Frame::grab);
     d.WaitFor("put it down", [&] { return d.fpc->heldObject() == nullptr; }, 3.0f);
     d.Hold(0.3f);
 }
+
+namespace {
 
 bool Wandering(Soul* s) {
     return s && s->gameObject()->activeInHierarchy() && !s->Ascending && !s->DontMove && s->nav;
@@ -859,9 +857,7 @@ void FreeWellSoul(Game& g) {
 
 }  // namespace
 
-// The controls handed back (the intro's scripted beats take them for a while; the main game
-// has not begun).
-void WaitMovable(Driver& d, const char* what, float timeout = 60.0f) {
+void WaitMovable(Driver& d, const char* what, float timeout) {
     d.WaitFor(what, [] {
         GameManager* gm = GameManager::Instance.get();
         return gm && !gm->DontMove && !gm->FrozenGame;
@@ -1022,8 +1018,7 @@ void Intro(Game& g, const IntroSteps& heard) {
     g.Mark("intro: ended");
 }
 
-// Plays `step` again after a faint or a way that would not open, a few times.
-void Retry(Game& g, const char* name, const std::function<void()>& step, int tries = 4) {
+void Retry(Game& g, const char* name, const std::function<void()>& step, int tries) {
     for (int i = 1;; ++i) {
         try {
             step();
