@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "flow/FlowEvents.h"
 #include "core/Calculator.h"
+#include "flow/EventManager.h"
 #include "flow/GameManager.h"
 #include "engine/physics/Physics.h"
 #include "ghosts/Ghost.h"
@@ -61,11 +62,13 @@ constexpr float kHeadway = 0.3f;        // m that count as headway
 constexpr int kPathTries = 5;
 constexpr float kSameFloor = 1.5f;      // m of height within which two things share a floor
 constexpr float kGhostTooNear = 1.8f;   // m: the bot steps back from the ghost
-constexpr float kGhostHide = 6.0f;      // m: the bot holds its breath and keeps still
+constexpr float kGhostHide = 6.0f;      // m: the bot holds its breath at most this far from the ghost
+constexpr float kWalkNoise = 3.0f;      // m: a walk's noise, before the ghost's hearing
 constexpr float kGhostAround = 5.0f;    // m: headway does not count while the ghost is this near
 
 // The nearest ghost's distance on the player's floor, as the reflexes saw it last frame.
 float ghostDistance = 1e9f;
+bool ghostAfter = false;  // and whether it is after the player (by sight or by a noise)
 
 }  // namespace
 
@@ -269,10 +272,15 @@ float Length(const std::vector<Vector3>& corners) {
 }
 
 // The navigation mesh's corners from `from` to `to` (empty when there is no way).
+// A partial way counts only when it ends next to `to` (a thing just off the mesh, on a table or
+// against a wall); one that stops short anywhere else leads nowhere.
 std::vector<Vector3> NavWay(Vector3 from, Vector3 to) {
     NavMeshPath path;
-    if (NavMesh::CalculatePath(from, to, NavMesh::AllAreas, path) || path.status() == NavMeshPathStatus::PathPartial)
-        return path.corners();
+    if (NavMesh::CalculatePath(from, to, NavMesh::AllAreas, path)) return path.corners();
+    if (path.status() == NavMeshPathStatus::PathPartial && !path.corners().empty()) {
+        const Vector3 end = path.corners().back();
+        if (Flat(end - to).magnitude() < 1.0f && std::fabs(end.y - to.y) < 1.0f) return path.corners();
+    }
     return {};
 }
 
@@ -522,6 +530,8 @@ void TakeEquipment(Game& g, bool detectors) {
     g.Mark("equipment taken");
 }
 
+float Battery() { return PlayerEvent::instance ? PlayerEvent::instance->camBattery : 0.0f; }
+
 bool CameraUp() {
     PlayerEvent* pe = PlayerEvent::instance.get();
     return pe && pe->cameraEquipState;
@@ -534,32 +544,67 @@ void RaiseCamera(Driver& d, bool up) {
     d.Hold(0.2f);
 }
 
-// Takes the picture that frees `soul`: the camera up, the soul in the middle of the view.
+// Whether a picture taken now frees a soul, as the camera decides it: a bound soul in the
+// view, the nearest such, with nothing that stops the flash between the lens and its body. A
+// picture that frees nothing still costs its share of the battery for good, and on hard the
+// budget leaves room for one or two of those in the whole game.
+Soul* SoulThePictureFrees() {
+    PlayerEvent* pe = PlayerEvent::instance.get();
+    EventManager* hub = EventManager::instance.get();
+    if (!pe || !hub || pe->flashTimeout > 0.0f || pe->camBattery < pe->cam_TakePicture) return nullptr;
+    const Vector3 from = pe->GetPosition() + Vector3(0, pe->GetViewHeight() * 0.5f, 0);
+    Soul* best = nullptr;
+    float nearest = 1e9f;
+    for (const Ref<Behaviour>& ref : hub->list_Soul) {
+        Behaviour* soul = ref.get();
+        if (!soul || !Calculator::ObjectInViewport(soul->transform()->position() + Vector3(0, 0.8f, 0))) continue;
+        const float distance = Vector3::Distance(soul->transform()->position(), from);
+        if (distance < nearest) nearest = distance, best = static_cast<Soul*>(soul);
+    }
+    if (!best) return nullptr;
+    Transform* rig = pe->body.live() && pe->body.viewRig ? pe->body.viewRig() : nullptr;
+    const Vector3 lens = rig ? rig->position() : pe->GetPosition();
+    if (Physics::Linecast(lens, best->GetPosition() + Vector3(0, 0.8f, 0), pe->FlashDisturbeObject)) return nullptr;
+    return best;
+}
+
+// The soul is bound and waits for its picture.
+bool ReadyToAscend(Soul* soul) {
+    EventManager* hub = EventManager::instance.get();
+    return hub && std::any_of(hub->list_Soul.begin(), hub->list_Soul.end(), [soul](const Ref<Behaviour>& r) { return r.get() == soul; });
+}
+
+// Takes the picture that frees `soul`: the camera up, the soul in the middle of the view, the
+// shutter only when the picture would free it.
 bool Photograph(Game& g, Soul* soul) {
     Driver& d = g.d;
     const Ref<Soul> keep(soul);
     RaiseCamera(d, true);
     bool freed = false;
     for (int tries = 0; tries < 6 && !freed; ++tries) {
-        d.Until("aim at the soul", [&](Frame& f) {
-            if (!keep) return true;
-            return d.LookToward(keep->GetPosition() + Vector3(0, 0.9f, 0), f.look, true);
-        }, 8.0f);
-        if (!keep) break;
-        // A picture costs battery: only one the soul is in, with nothing in between, as the
-        // viewfinder shows.
-        PlayerEvent* pe = PlayerEvent::instance.get();
-        const Vector3 lens = d.fpc->CameraRoot->position(), body = keep->GetPosition() + Vector3(0, 0.8f, 0);
-        if (!pe || Physics::Linecast(lens, body, pe->FlashDisturbeObject) || !Calculator::ObjectInViewport(body)) {
+        if (!keep || !ReadyToAscend(keep.get())) break;
+        // Aimed for a few seconds at most: a soul behind a pillar may step out.
+        Soul* hit = nullptr;
+        for (int i = 0; i < static_cast<int>(4.0f / replay_driver::kFrameTime); ++i) {
+            if (!keep || !ReadyToAscend(keep.get())) break;
+            Frame f;
+            const bool centred = d.LookToward(keep->GetPosition() + Vector3(0, 0.9f, 0), f.look, true);
+            hit = SoulThePictureFrees();
+            if (centred && hit) break;
+            d.Step(f);
+        }
+        if (!keep || !ReadyToAscend(keep.get())) break;
+        if (!hit) {
+            // Something stands between, or the soul is out of the view: nearer, and again.
             RaiseCamera(d, false);
             Go(d, keep->GetPosition(), "nearer the soul", 0.25f, 1.5f);
             RaiseCamera(d, true);
             continue;
         }
-        const float battery = PlayerEvent::instance ? PlayerEvent::instance->camBattery : 0;
+        const float battery = Battery();
         d.Press(&Frame::grab);
         d.Hold(0.3f);
-        if (PlayerEvent::instance && PlayerEvent::instance->camBattery < battery) ++g.result.pictures;
+        if (Battery() < battery) ++g.result.pictures;
         freed = !keep || keep->Ascending;
         if (!freed) d.Hold(1.0f);
     }
@@ -653,15 +698,28 @@ void WireBoxes(Game& g) {
     }
 }
 
-float Battery() { return PlayerEvent::instance ? PlayerEvent::instance->camBattery : 0.0f; }
-
 // Batteries the bot could not get at, this game.
 std::vector<Ref<BatteryRecovery>> batteriesOutOfReach;
 
-// The nearest battery shown in the house, taken when the camera runs low.
+float Damage() { return PlayerEvent::instance ? PlayerEvent::instance->camPermanentDamage : 0.0f; }
+
+// Pictures the battery's budget has room for beyond one for each soul left (the game ends when
+// it has none): a picture's damage is its cost times the damage rate.
+float SparePictures() {
+    PlayerEvent* pe = PlayerEvent::instance.get();
+    GameManager* gm = GameManager::Instance.get();
+    if (!pe || !gm) return 1e9f;
+    const float perPicture = pe->cam_TakePicture * pe->cam_PermanentDamageRate;
+    if (perPicture <= 0.0f) return 1e9f;
+    return (100.0f - pe->camPermanentDamage - (15.0f - perPicture + 1.0f)) / perPicture - static_cast<float>(gm->GetRemainSouls());
+}
+
+// The nearest battery shown in the house, taken when the camera runs low or the budget runs
+// short (a battery takes back some of the damage, never more than there is).
 void TopUpBattery(Game& g, float below) {
     Driver& d = g.d;
-    while (Battery() < below) {
+    const float recovery = DataSet::Instance().GameDifficulty.CameraRecovery;
+    while (Battery() < below || (SparePictures() < 2.5f && Damage() >= recovery)) {
         BatteryRecovery* next = nullptr;
         float nearest = 1e9f;
         for (BatteryRecovery* b : FindObjectsOfType<BatteryRecovery>()) {
@@ -673,10 +731,11 @@ void TopUpBattery(Game& g, float below) {
         }
         if (!next) return;
         const Ref<BatteryRecovery> keep(next);
-        const float before = Battery();
+        const float before = Battery(), damage = Damage();
         try {
-            GoAndUse(d, next, &Frame::function, "take a battery",
-                     [keep, before] { return !keep || !keep->gameObject()->activeInHierarchy() || Battery() > before; }, 1.0f);
+            GoAndUse(d, next, &Frame::function, "take a battery", [keep, before, damage] {
+                return !keep || !keep->gameObject()->activeInHierarchy() || Battery() > before || Damage() < damage;
+            }, 1.0f);
         } catch (const GameOver&) {
             throw;
         } catch (const std::runtime_error& e) {
@@ -1126,11 +1185,14 @@ void Reflexes(Driver& d, Frame& f) {
                           soul->nav ? soul->nav->remainingDistance() : -1.0f);
             }
         const Vector3 p = d.Feet();
-        Log::Info("trace {}: feet ({:.1f} {:.1f} {:.1f}) breath {}{}", d.frame, p.x, p.y, p.z, pe->GetHoldOnBreath(), ghosts);
+        GameObject* held = d.fpc->heldObject() ? d.fpc->heldObject()->gameObject() : nullptr;
+        Log::Info("trace {}: feet ({:.1f} {:.1f} {:.1f}) breath {} held {}{}", d.frame, p.x, p.y, p.z, pe->GetHoldOnBreath(),
+                  held ? held->name() : "-", ghosts);
     }
     // The ghost sees along a clear line from its eyes to the chest, on its floor, within its
     // range and cone: a held breath hides the player from that test.
     ghostDistance = 1e9f;
+    ghostAfter = false;
     const std::vector<Ghost*> ghosts = Live<Ghost>();
     // The black ghost, out and in reach of the beam with nothing between: the light held on it
     // until it burns away (its calls bring the other ghost to the player).
@@ -1151,16 +1213,15 @@ void Reflexes(Driver& d, Frame& f) {
         const Vector3 me = ghost->transform()->position(), them = pe->GetPosition();
         if (std::fabs(me.y - them.y) > 1.3f) continue;
         const float distance = Vector3::Distance(me, them);
-        ghostDistance = std::min(ghostDistance, distance);
-        const Ghost::Pursuit p = ghost->pursuit();
-        const bool after = p == Ghost::Pursuit::Player || p == Ghost::Pursuit::LocalSound;
-        if (distance < kGhostHide && !GameFrozen()) {
-            // Near: the breath held, which walks silently (standing still makes the faintest
-            // noise, enough for a ghost at arm's length).
-            f.breath = true;
-            // Only while the breath lasts: a ghost that lingers must not hold the bot for good.
-            if (after && pe->CanHoldOnBreath) f.move = Vector2(0, 0);
+        if (distance < ghostDistance) {
+            ghostDistance = distance;
+            ghostAfter = ghost->pursuit() == Ghost::Pursuit::Player || ghost->pursuit() == Ghost::Pursuit::LocalSound;
         }
+        // Within earshot of a walk: the breath held, which walks silently. The bot keeps moving
+        // then: standing still makes the faintest noise, enough for a ghost at arm's length to
+        // come and wait there until the breath gives out.
+        const float earshot = kWalkNoise * DataSet::Instance().GameDifficulty.SoundSensitivity + 1.0f;
+        if (distance < std::min(kGhostHide, earshot) && !GameFrozen()) f.breath = true;
         if (distance < kGhostTooNear && !GameFrozen()) {
             // Out of its way, backwards from it in the player's own frame.
             const Vector3 away = Flat(them - me).normalized();
