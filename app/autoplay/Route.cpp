@@ -16,6 +16,7 @@
 #include "flow/EventManager.h"
 #include "flow/GameManager.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "ghosts/Ghost.h"
 #include "ghosts/GhostBlack.h"
 #include "ghosts/MusicBox.h"
@@ -171,6 +172,27 @@ bool OpenDoor(Driver& d, Door* door) {
     return opened;
 }
 
+// A loose thing (a chair, a crate) just ahead is stepped round rather than shoved along: a
+// chair pushed from the music room ended up against the front gate. The sideways share of the
+// walk, in the player's frame.
+float StepRound(Driver& d, Vector3 dir) {
+    const Vector3 feet = d.Feet();
+    const Vector3 fw = Flat(d.fpc->transform()->forward()).normalized();
+    const Vector3 right(fw.z, 0, -fw.x);
+    for (InteractionObjects* o : Live<InteractionObjects>()) {
+        if (o == d.fpc->heldObject()) continue;
+        Rigidbody* body = o->GetComponent<Rigidbody>();
+        if (!body || body->isKinematic()) continue;
+        const Vector3 at = o->transform()->position();
+        if (std::fabs(at.y - feet.y) > 1.0f) continue;
+        const Vector3 to = Flat(at - feet);
+        const float along = Vector3::Dot(to, dir);
+        if (along < 0.1f || along > 1.1f || (to - dir * along).magnitude() > 0.7f) continue;
+        return Vector3::Dot(to, right) > 0 ? -0.8f : 0.8f;
+    }
+    return 0.0f;
+}
+
 // Set once the ways are known (below): gets away from a ghost that hunts the player.
 bool GetAway(Driver& d);
 bool fleeing = false;
@@ -211,7 +233,7 @@ bool WalkLeg(Driver& d, Vector3 to, float arrive, const Vector3* goal = nullptr,
         if (std::fabs(off) < 35.0f) {
             const float s = std::sin(off * Mathf::Deg2Rad), c = std::cos(off * Mathf::Deg2Rad);
             const float speed = Mathf::Clamp(distance / 0.6f, 0.3f, 1.0f);
-            f.move = Vector2(s * speed, c * speed);
+            f.move = Vector2(s * speed + StepRound(d, way / distance), c * speed);
         }
         return false;
     }, 120.0f);
@@ -1172,6 +1194,11 @@ void Reflexes(Driver& d, Frame& f) {
         for (Ghost* ghost : FindObjectsOfType<Ghost>()) {
             const Vector3 p = ghost->transform()->position();
             ghosts += fmt::format(" ghost ({:.1f} {:.1f} {:.1f}) pursuit {}", p.x, p.y, p.z, static_cast<int>(ghost->pursuit()));
+            if (ghost->nav)
+                ghosts += fmt::format(" [dest ({:.1f} {:.1f} {:.1f}) rem {:.2f} stop {:.2f} status {} stopped {} speed {:.2f}]", ghost->nav->destination().x,
+                                      ghost->nav->destination().y, ghost->nav->destination().z, ghost->nav->remainingDistance(),
+                                      ghost->nav->stoppingDistance, static_cast<int>(ghost->nav->pathStatus()), ghost->nav->isStopped(),
+                                      ghost->nav->velocity().magnitude());
         }
         for (GhostBlack* black : FindObjectsOfType<GhostBlack>()) {
             const Vector3 p = black->transform()->position();

@@ -47,6 +47,9 @@ constexpr float kGlobalScreamVolume = 1.0f;
 constexpr float kAscensionScreamVolume = 0.7f;
 constexpr float kStandingBodyUpdate = 0.5f;  // seconds between body steps while the agent stands
 constexpr float kSameGoal = 1e-10f;          // squared distance below which the goal is unchanged
+// The agent stops where its remaining distance meets the stopping distance, give or take a
+// rounding error either way: within this much it has arrived.
+constexpr float kArrivalSlack = 0.02f;  // m
 
 void Scream(float volume) {
     if (auto* audio = AudioManager::instance.get()) audio->PlayEffectiveSound("GhostScream", volume, true);
@@ -106,7 +109,7 @@ void Ghost::Enter(Pursuit p) {
 void Ghost::Leave(Pursuit) { chaseDelayTime = 0.0f; }
 
 bool Ghost::Arrival(Pursuit p) {
-    if (nav->remainingDistance() > nav->stoppingDistance) return true;
+    if (nav->remainingDistance() > nav->stoppingDistance + kArrivalSlack) return true;
     chaseDelayTime -= Time::deltaTime;
     if (chaseDelayTime >= 0) return true;
     BodyUpdate(chaseState[0]);

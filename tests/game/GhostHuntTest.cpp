@@ -251,6 +251,27 @@ TEST(GhostHunt, StaysASecondAtANoiseAndASecondNoiseMovesTheGoal) {
     EXPECT_NEAR(Time::time - arrivedAt, 1.0f, 0.1f);
 }
 
+// An agent stops at its stopping distance give or take the navmesh's rounding: a ghost stopped
+// a centimetre beyond it has arrived at the noise (and goes on its rounds after its second),
+// one a hand's breadth short has not. Without the slack a ghost in the mansion stood in the
+// upstairs corridor for good, hunting a noise it had reached.
+TEST(GhostHunt, AGhostStoppedWithinAHairOfTheNoiseHasArrived) {
+    for (float beyond : {0.012f, 0.1f}) {
+        SCOPED_TRACE(beyond);
+        GhostHouse h;
+        h.Face(Vector3(0, 0, 1));
+        h.PlacePlayer(Vector3(0, 0.1f, -15));  // far away behind it
+        h.tw.Step();
+        h.agent->SetIsStopped(true);
+        const Vector3 at = h.ghost->transform()->position();
+        ASSERT_TRUE(h.hub->EventSound(h.Noise(Vector3(at.x, 0, at.z + h.agent->stoppingDistance + beyond)), 10));
+        h.tw.Step();
+        ASSERT_EQ(h.ghost->pursuit(), Pursuit::LocalSound);
+        h.tw.StepSeconds(1.5f);
+        EXPECT_EQ(h.ghost->pursuit() == Pursuit::LocalSound, beyond > 0.02f) << "stopped " << h.agent->remainingDistance() << " m short";
+    }
+}
+
 TEST(GhostHunt, AMusicBoxDrawsItWithOneScreamPerNewBox) {
     GhostHouse h;
     h.Face(Vector3(0, 0, 1));
