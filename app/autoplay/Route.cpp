@@ -70,6 +70,9 @@ constexpr float kGhostAround = 5.0f;    // m: headway does not count while the g
 // The nearest ghost's distance on the player's floor, as the reflexes saw it last frame.
 float ghostDistance = 1e9f;
 bool ghostAfter = false;  // and whether it is after the player (by sight or by a noise)
+const char* doing = "";   // the step of the route under way, for the log
+// The last seconds of the chase, told when the ghost catches the player.
+std::vector<std::string> lastMoments;
 
 }  // namespace
 
@@ -419,6 +422,7 @@ bool GetAway(Driver& d) {
 }  // namespace
 
 void Go(Driver& d, Vector3 to, const char* what, float arrive, float within) {
+    doing = what;
     for (int attempt = 0; attempt < kPathTries; ++attempt) {
         NavMeshHit start, goal;
         Vector3 from = d.Feet();
@@ -455,6 +459,7 @@ void Go(Driver& d, Vector3 to, const char* what, float arrive, float within) {
 void Operate(Driver& d, InteractionObjects* object, bool Frame::*button, const char* what, const std::function<bool()>& done,
              float timeout) {
     if (!object) d.Fail(what, "the object is not in the scene");
+    doing = what;
     d.AimAt(object, what);
     d.Press(button);
     d.WaitFor(what, done, timeout);
@@ -602,6 +607,7 @@ bool Photograph(Game& g, Soul* soul) {
     Driver& d = g.d;
     const Ref<Soul> keep(soul);
     RaiseCamera(d, true);
+    doing = "photographing a soul";
     bool freed = false;
     for (int tries = 0; tries < 6 && !freed; ++tries) {
         if (!keep || !ReadyToAscend(keep.get())) break;
@@ -657,6 +663,7 @@ void RepairWireBox(Game& g, Obj_WireBox* box) {
     d.Hold(0.5f);
     WireBox* panel = WirePanel();
     if (!panel) d.Fail("a wire box", "no panel");
+    doing = "repairing a wire box";
     d.Until("repair the wire box", [&](Frame& f) {
         if (!GameFrozen() || !panel->gameObject()->activeSelf()) return true;
         const float at = NextPress(panel);
@@ -847,6 +854,7 @@ bool FreeWithMusicBox(Game& g, Soul* soul) {
     d.Press(&Frame::function);
     d.WaitFor("the box plays", [held] { return !held || held->isPlay; }, 3.0f);
     bool bound = false;
+    doing = "waiting by the playing box";
     // A bound soul walks to the box; one that is not may be out of the box's reach, or fleeing.
     for (int i = 0; i < static_cast<int>(15.0f / replay_driver::kFrameTime); ++i) {
         if (!keep || !held || held->destroy) break;
@@ -1168,7 +1176,12 @@ void CheckPlayer(Driver& d) {
     if (current && playing) {
         if (GameManager* gm = GameManager::Instance.get()) {
             current->chancesLeft = gm->RemainChance();
-            current->deaths = kStartingChances - gm->RemainChance();
+            const int deaths = kStartingChances - gm->RemainChance();
+            if (deaths > current->deaths) {
+                Log::Info("autoplay: caught while {} (ghost {:.1f} m away{})", doing, ghostDistance, fleeing ? ", fleeing" : "");
+                for (const std::string& moment : lastMoments) Log::Info("autoplay:   {}", moment);
+            }
+            current->deaths = deaths;
         }
         current->gameSeconds = Time::time - currentStart;
         // A game that goes round in circles this long will not end.
@@ -1221,6 +1234,13 @@ void Reflexes(Driver& d, Frame& f) {
     ghostDistance = 1e9f;
     ghostAfter = false;
     const std::vector<Ghost*> ghosts = Live<Ghost>();
+    if (d.frame % 30 == 0 && !ghosts.empty()) {
+        const Vector3 p = d.Feet(), g = ghosts.front()->transform()->position();
+        lastMoments.push_back(fmt::format("{:.1f} s: feet ({:.1f} {:.1f} {:.1f}) ghost ({:.1f} {:.1f} {:.1f}) pursuit {} breath {} can {} {}{}",
+                                          Time::time - currentStart, p.x, p.y, p.z, g.x, g.y, g.z, static_cast<int>(ghosts.front()->pursuit()),
+                                          pe->GetHoldOnBreath(), pe->CanHoldOnBreath, doing, fleeing ? " fleeing" : ""));
+        if (lastMoments.size() > 16) lastMoments.erase(lastMoments.begin());
+    }
     // The black ghost, out and in reach of the beam with nothing between: the light held on it
     // until it burns away (its calls bring the other ghost to the player).
     if (GhostBlack::activation && !GameFrozen() && !CameraUp())
