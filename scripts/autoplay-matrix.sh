@@ -39,8 +39,9 @@ run_one() {
     mkdir -p "$dir"
     local start end code=0
     start=$(date +%s.%N)
-    # A stuck game is stopped (and killed if it will not stop) rather than holding the matrix up.
-    timeout --kill-after=10 "$run_seconds" "$exposure" --headless --autoplay --difficulty "$difficulty" --seed "$seed" $tutorial \
+    # A stuck game is stopped (and killed if it will not stop) rather than holding the matrix up;
+    # in the foreground, so that Ctrl-C still reaches it.
+    timeout --foreground --kill-after=10 "$run_seconds" "$exposure" --headless --autoplay --difficulty "$difficulty" --seed "$seed" $tutorial \
         --data-dir "$dir/data" --report "$dir/report.json" >"$dir/out.txt" 2>&1 || code=$?
     end=$(date +%s.%N)
     echo "$start $end $code" >"$dir/wall"

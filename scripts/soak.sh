@@ -190,7 +190,7 @@ run_games() {  # run_games GAMES SEED
   t0=$(date +%s)
   # The --log file has the time of each line; the console keeps what the sanitizers say. A run
   # that hangs is stopped at its limit, so the soak ends and says so.
-  timeout --kill-after=30 "$limit" "$exe" --headless --autoplay --games "$games" --seed "$run_seed" --log-resources --data-dir "$out/data" \
+  timeout --foreground --kill-after=30 "$limit" "$exe" --headless --autoplay --games "$games" --seed "$run_seed" --log-resources --data-dir "$out/data" \
     --log "$out/run$runs.log" --report "$out/run$runs.json" >"$out/run$runs.console" 2>&1
   code=$?
   echo "$code $games" >"$out/run$runs.exit"

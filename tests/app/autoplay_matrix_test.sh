@@ -14,7 +14,7 @@ while [[ $# -gt 0 ]]; do
     case $1 in --report) report=$2; shift ;; --seed) seed=$2; shift ;; esac
     shift
 done
-[[ $seed != 4 ]] || sleep 60
+[[ $seed != 4 ]] || exec sleep 60
 echo '{"autoplay":{"cleared":true,"gameTime":400.0,"deaths":0,"picturesTaken":7}}' >"$report"
 [[ $seed != 2 ]] || { echo "autoplay: stand-in: a finding at exit" >&2; exit 23; }
 FAKE
