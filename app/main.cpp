@@ -30,6 +30,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Font.h"
+#include "record/GameRecord.h"
 #if EXPOSURE_SCENE_VALIDATOR
 #include "app/validate/SceneValidator.h"
 #endif
@@ -209,6 +210,8 @@ int main(int argc, char** argv) {
             if (!input->StartRecording(*file, header, error)) return Fail(1, error);
         }
     }
+    // The record of games watches from the first scene on; the bot reads it too.
+    if (RunReport::Requested() || autoplay) world.GetSubsystem<record::GameRecord>();
     try {
         world.LoadSceneNow(scene);
     } catch (const std::exception& e) {

@@ -8,6 +8,9 @@
 #   SEEDS="1 2" DIFFICULTIES=1 scripts/autoplay-matrix.sh
 #   EXPOSURE=build/asan/app/exposure JOBS=2 scripts/autoplay-matrix.sh
 #   TUTORIAL=1 scripts/autoplay-matrix.sh       # every game with the tutorial first
+#   MATRIX_RUN_SECONDS=600 scripts/autoplay-matrix.sh   # wall-clock limit per game (default 300)
+#
+# A game still running at its limit is killed and counts as not cleared ("timeout").
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -16,6 +19,12 @@ seeds=${SEEDS:-"1 2 3 4 5 6 7 8 9 10"}
 difficulties=${DIFFICULTIES:-"0 1 2"}
 jobs=${JOBS:-$(nproc)}
 tutorial=${TUTORIAL:+--tutorial}
+run_seconds=${MATRIX_RUN_SECONDS:-300}
+
+if [[ ! $run_seconds =~ ^[0-9]+$ || $run_seconds -eq 0 ]]; then
+    echo "autoplay-matrix: MATRIX_RUN_SECONDS must be a whole number of seconds above 0, not '$run_seconds'" >&2
+    exit 2
+fi
 
 if [[ ! -x $exposure ]]; then
     echo "autoplay-matrix: no program at $exposure (build it first, or set EXPOSURE)" >&2
@@ -30,13 +39,15 @@ run_one() {
     mkdir -p "$dir"
     local start end code=0
     start=$(date +%s.%N)
-    "$exposure" --headless --autoplay --difficulty "$difficulty" --seed "$seed" $tutorial \
+    # A stuck game is stopped (and killed if it will not stop) rather than holding the matrix up;
+    # in the foreground, so that Ctrl-C still reaches it.
+    timeout --foreground --kill-after=10 "$run_seconds" "$exposure" --headless --autoplay --difficulty "$difficulty" --seed "$seed" $tutorial \
         --data-dir "$dir/data" --report "$dir/report.json" >"$dir/out.txt" 2>&1 || code=$?
     end=$(date +%s.%N)
     echo "$start $end $code" >"$dir/wall"
 }
 export -f run_one
-export exposure work tutorial
+export exposure work tutorial run_seconds
 
 for d in $difficulties; do
     for s in $seeds; do
@@ -67,13 +78,17 @@ EOF
         read -r cleared game deaths pictures step p99 speed <<<"$line"
         # A report can say cleared and the program still fail after writing it (a sanitizer's
         # finding at exit, say): that game did not pass.
-        if [[ $code != 0 && $cleared == yes ]]; then
+        if [[ $code == 124 || $code == 137 ]]; then
+            cleared=timeout
+        elif [[ $code != 0 && $cleared == yes ]]; then
             cleared="exit $code"
         fi
         [[ $cleared == yes ]] || failed=$((failed + 1))
         printf '%-10s %5s %8s %10s %7s %9s %9s %8s %8s %7s\n' "${names[$d]}" "$s" "$cleared" "$game" "$deaths" "$pictures" "$wall" \
             "$step" "$p99" "$speed"
-        if [[ $cleared != yes ]]; then
+        if [[ $cleared == timeout ]]; then
+            echo "    killed: still running after ${run_seconds} s (MATRIX_RUN_SECONDS)"
+        elif [[ $cleared != yes ]]; then
             # What ended the game (logged as an error), else the first step that went wrong.
             { grep -m1 "\[error\] autoplay: " "$dir/out.txt" || grep -m1 "autoplay: .*:" "$dir/out.txt"; } | sed 's/^/    /' || true
         fi

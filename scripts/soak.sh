@@ -19,7 +19,13 @@
 #   SOAK_SEED=N           seed of the first run (default 1); later runs count up from it
 #   SOAK_MAX_GAMES=N      games per process at most (default 1000)
 #   SOAK_STOP=1           stop at the first run that fails
+#   SOAK_GAME_SECONDS=N   wall seconds a game may take before the first run has measured one
+#                         (default 900)
+#   SOAK_MARGIN_SECONDS=N wall seconds a run may go on past the time it was given (default 300)
 #   SOAK_JOBS=N           build jobs (default 2)
+#
+# A run is given the time left (or its games at the measured pace, if more) plus the margin;
+# one still going then is stopped (killed if it will not stop) and counts as failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -111,7 +117,8 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
     }
     for (r = 1; r <= nruns; r++) {
       if (exits[r] == "running") { printf "run %d is still running\n", r; continue }
-      if (exits[r] != 0) finding(sprintf("run %d exited %d", r, exits[r]))
+      if (exits[r] == 124 || exits[r] == 137) finding(sprintf("run %d was killed at its time limit", r))
+      else if (exits[r] != 0) finding(sprintf("run %d exited %d", r, exits[r]))
       if (got[r] != asked[r]) finding(sprintf("run %d cleared %d of %d games", r, got[r], asked[r]))
     }
     for (r = 1; r <= nruns; r++) seconds += spans[r]
@@ -151,6 +158,12 @@ out="${SOAK_DIR:-build/asan/soak/$(date -u +%Y%m%d-%H%M%S)}"
 mkdir -p "$out/data" || exit 1
 seed=${SOAK_SEED:-1}
 max_games=${SOAK_MAX_GAMES:-1000}
+game_seconds=${SOAK_GAME_SECONDS:-900}
+margin=${SOAK_MARGIN_SECONDS:-300}
+[[ $game_seconds =~ ^[0-9]+$ && $margin =~ ^[0-9]+$ ]] || {
+  echo "soak: SOAK_GAME_SECONDS and SOAK_MARGIN_SECONDS must be whole numbers of seconds" >&2
+  exit 2
+}
 
 # Every finding ends the process with a report on stderr; leaks are checked at each exit.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
@@ -166,18 +179,27 @@ failed=0
 broken=0
 
 run_games() {  # run_games GAMES SEED
-  local games=$1 run_seed=$2 t0 code took cleared
+  local games=$1 run_seed=$2 t0 code took cleared limit pace
   runs=$((runs + 1))
-  echo "== run $runs: $games games from seed $run_seed ($out/run$runs.*)"
+  pace=$per_game
+  [[ $pace -gt 0 ]] || pace=$game_seconds
+  limit=$((deadline - $(date +%s)))
+  [[ $limit -ge $((games * pace)) ]] || limit=$((games * pace))
+  limit=$((limit + margin))
+  echo "== run $runs: $games games from seed $run_seed, at most ${limit}s ($out/run$runs.*)"
   t0=$(date +%s)
-  # The --log file has the time of each line; the console keeps what the sanitizers say.
-  "$exe" --headless --autoplay --games "$games" --seed "$run_seed" --log-resources --data-dir "$out/data" \
+  # The --log file has the time of each line; the console keeps what the sanitizers say. A run
+  # that hangs is stopped at its limit, so the soak ends and says so.
+  timeout --foreground --kill-after=30 "$limit" "$exe" --headless --autoplay --games "$games" --seed "$run_seed" --log-resources --data-dir "$out/data" \
     --log "$out/run$runs.log" --report "$out/run$runs.json" >"$out/run$runs.console" 2>&1
   code=$?
   echo "$code $games" >"$out/run$runs.exit"
   took=$(($(date +%s) - t0))
   cleared=$(grep -c "autoplay: game [0-9]* cleared" "$out/run$runs.log")
   echo "   exit $code after ${took}s, $cleared of $games games cleared"
+  if [[ $code -eq 124 || $code -eq 137 ]]; then
+    echo "   killed: still running after ${limit}s (the time it was given plus SOAK_MARGIN_SECONDS=$margin)"
+  fi
   [[ $code -eq 0 && $cleared -eq $games ]] || failed=1
   if [[ $cleared -gt 0 ]]; then per_game=$(((took + cleared - 1) / cleared)); fi
   # A program that never got into a game (content it cannot load, say) will not with the

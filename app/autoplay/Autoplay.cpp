@@ -13,6 +13,7 @@
 #include "engine/ui/Selectable.h"
 #include "flow/FlowEvents.h"
 #include "flow/GameManager.h"
+#include "record/GameRecord.h"
 #include "scenes/DifficultyButton.h"
 
 using namespace exposure;
@@ -40,21 +41,30 @@ GameObject* ButtonNamed(const char* name) {
     return nullptr;
 }
 
-ReportValue GameRecord(const GameResult& g) {
+// The game's keys come from the run's record of games, so the bot's section and the "games"
+// section (which a replay of the bot's recording writes as well) cannot disagree; the steps and
+// the failure are the bot's own. A game the bot chose but the record has not seen begin (the run
+// stopped at the title) has the bot's choice and nothing done.
+ReportValue GameValue(const GameResult& g, const std::vector<record::Game>& recorded, size_t index) {
+    record::Game unseen;
+    unseen.difficulty = g.difficulty;
+    unseen.tutorial = g.tutorial;
+    auto game = record::GameValue(index < recorded.size() ? recorded[index] : unseen);
     auto steps = ReportValue::List();
     for (const GameResult::Step& s : g.steps) steps.Add(ReportValue::Record().Set("step", s.name).Set("time", s.time));
-    auto game = ReportValue::Record()
-                    .Set("cleared", g.cleared)
-                    .Set("difficulty", g.difficulty)
-                    .Set("tutorial", g.tutorial)
-                    .Set("gameTime", g.gameSeconds)
-                    .Set("picturesTaken", g.pictures)
-                    .Set("deaths", g.deaths)
-                    .Set("chancesLeft", g.chancesLeft)
-                    .Set("soulsAscended", g.soulsAscended)
-                    .Set("steps", steps);
+    game.Set("steps", steps);
     if (!g.cleared) game.Set("failure", g.failure);
     return game;
+}
+
+// The bot's counts beside the game's, in the log when they differ: the bot sees its own
+// pictures and souls only, the game every one.
+void CompareCounts(const GameResult& g, const record::Game& r) {
+    if (g.pictures != r.picturesTaken || g.soulsAscended != r.soulsAscended() || g.deaths != r.deaths() ||
+        g.chancesLeft != r.chancesLeft)
+        Log::Info("autoplay: the bot counted {} pictures, {} souls, {} deaths, {} chances left; the game {}, {}, {}, {}",
+                  g.pictures, g.soulsAscended, g.deaths, g.chancesLeft, r.picturesTaken, r.soulsAscended(), r.deaths(),
+                  r.chancesLeft);
 }
 
 }  // namespace
@@ -141,18 +151,20 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
         if (options.frameLimit >= 0 && d.frame >= options.frameLimit) throw FrameLimit();
     };
 
-    RunReport::Add("autoplay", [&results, clocks, runStart] {
+    record::GameRecord& gameRecord = world.GetSubsystem<record::GameRecord>();
+    RunReport::Add("autoplay", [&results, &gameRecord, clocks, runStart] {
         const std::vector<double>& stepMs = clocks->stepMs;
         const double gameSeconds = clocks->gameSeconds;
         const double wall = std::chrono::duration<double>(Clock::now() - runStart).count();
+        const std::vector<record::Game>& recorded = gameRecord.games();
         auto games = ReportValue::List();
-        for (const GameResult& g : results) games.Add(GameRecord(g));
+        for (size_t i = 0; i < results.size(); ++i) games.Add(GameValue(results[i], recorded, i));
         const GameResult none;
         const GameResult& last = results.empty() ? none : results.back();
         const bool all = !results.empty() &&
                          std::all_of(results.begin(), results.end(), [](const GameResult& g) { return g.cleared; });
         // The last game's keys, with the whole run's clearing.
-        return GameRecord(last)
+        return GameValue(last, recorded, results.empty() ? 0 : results.size() - 1)
             .Set("cleared", all)
             .Set("games", static_cast<int>(results.size()))
             .Set("perGame", games)
@@ -173,6 +185,10 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
             ChooseAtTitle(d, result.difficulty, result.tutorial);
             try {
                 PlayGame(d, result, options);
+                // The bot's plan ran to its end; the game must say it was won as well.
+                const std::vector<record::Game>& recorded = gameRecord.games();
+                if (recorded.size() != results.size() || !recorded.back().cleared())
+                    throw std::runtime_error("the game does not count itself cleared");
                 result.cleared = true;
             } catch (const FrameLimit&) {
                 throw;
@@ -181,9 +197,11 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
                 Log::Error("autoplay: {}", e.what());
             }
             result.wallSeconds = std::chrono::duration<float>(Clock::now() - gameWallStart).count();
+            const std::vector<record::Game>& recorded = gameRecord.games();
+            if (recorded.size() == results.size()) CompareCounts(result, recorded.back());
             if (result.cleared)
-                Log::Info("autoplay: game {} cleared in {:.1f} s (difficulty {}, deaths {})", game + 1, result.gameSeconds,
-                          result.difficulty, result.deaths);
+                Log::Info("autoplay: game {} cleared in {:.1f} s (difficulty {}, deaths {})", game + 1, recorded.back().gameTime,
+                          result.difficulty, recorded.back().deaths());
             else
                 break;
         }

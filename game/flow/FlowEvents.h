@@ -24,6 +24,9 @@ public:
     static FlowEvents& Get();
 
     // --- the play-through (GameManager) ---
+    // A game is started, with the tutorial or straight into the mansion (the run's record of
+    // games listens; nothing in the game needs it).
+    exposure::Action<bool> Action_GameStart;
     // The player is out of play (scripted scene, tutorial, faint, game won).
     exposure::Action<> Action_PlayerOutOfPlay;
     // The player faints and wakes; the action runs once awake.

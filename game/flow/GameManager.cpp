@@ -75,6 +75,7 @@ Sequence GameManager::StartCroutine() {
 }
 
 void GameManager::GameStart(bool tutorial) {
+    FlowEvents::Get().Action_GameStart.Invoke(tutorial);
     if (tutorial) TutorialStart();
     else SkipTutorial();
 }

@@ -1,5 +1,6 @@
 // The autoplay bot as the program runs it: a whole game on normal from the title back to the
-// title, and a bot run's recorded input replayed to the same game.
+// title and into the next, the tutorial first, and a bot run's recorded input replayed to the
+// same game and the same record of games.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,27 +26,83 @@ constexpr int kGameSeconds = 900;  // a whole game is ten minutes of game time
 constexpr int kGameSeconds = 120;
 #endif
 
+// Where a run of two games on seed 7 stops: a little into the second game, which begins near
+// frame 48800 (game 1 on normal, back at the title, the settings pages, the title's choice).
+// A route that makes the first game much longer needs this raised.
+constexpr int kEarlyInTheSecondGame = 51000;
+
+std::string Tail(const Outcome& run) { return run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0); }
+
+// The bot's section tells each game as the record of games does: the same keys, the same values.
+void ExpectTheBotTellsTheRecord(const json& report) {
+    const json& bot = report["autoplay"];
+    const json& games = report["games"];
+    ASSERT_EQ(bot["perGame"].size(), games.size()) << report.dump(1);
+    for (size_t i = 0; i < games.size(); ++i) {
+        for (const auto& [key, value] : games[i].items()) EXPECT_EQ(bot["perGame"][i][key], value) << "game " << i + 1 << " " << key;
+    }
+    // The run's clearing is every game's, the rest the last game's.
+    for (const auto& [key, value] : games.back().items()) {
+        if (key != "cleared") {
+            EXPECT_EQ(bot[key], value) << "last game " << key;
+        }
+    }
+}
+
+// A replay starts from the saved settings the recorded run started from: the bot's games saved
+// their difficulty and clear times, so the replay gets an empty data folder again.
+void ForgetSavedSettings(const fs::path& dir) {
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "data");
+}
+
+// The report of the replay of a bot run's recording: everything the bot's report says but the
+// bot's own section, the record of games included.
+void ExpectTheReplayTellsTheSame(json bot, const json& replay) {
+    bot.erase("autoplay");
+    EXPECT_EQ(bot, replay) << "bot: " << bot.dump(1) << "\nreplay: " << replay.dump(1);
+}
+
 }  // namespace
 
-TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitle) {
+TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitleAndBeginsTheNext) {
     timeoutSeconds = kGameSeconds;
     const fs::path reportFile = dir / "report.json", recording = dir / "bot.jsonl", replayReport = dir / "replay.json";
-    Outcome run = Exposure({"--autoplay", "--difficulty", "1", "--seed", "7", "--record-input", recording.string(), "--report",
+    Outcome run = Exposure({"--autoplay", "--difficulty", "1", "--seed", "7", "--games", "2", "--frames",
+                            std::to_string(kEarlyInTheSecondGame), "--record-input", recording.string(), "--report",
                             reportFile.string()});
-    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    ASSERT_EQ(run.exitCode, 0) << Tail(run);
     const json report = Report(reportFile);
-    EXPECT_EQ(report["scene"], "TitleScene");
+    const json& games = report["games"];
+    ASSERT_EQ(games.size(), 2u) << "the run should stop early in the second game: " << report.dump(1);
+    const json& first = games[0];
+    EXPECT_EQ(first["cleared"], true);
+    EXPECT_EQ(first["difficulty"], 1);
+    EXPECT_EQ(first["tutorial"], false);
+    EXPECT_EQ(first["soulsAscended"], 7);
+    EXPECT_GE(first["picturesTaken"].get<int>(), 7);
+    EXPECT_GE(first["chancesLeft"].get<int>(), 1);
+    EXPECT_EQ(first["deaths"].get<int>() + first["chancesLeft"].get<int>(), 3);
+    EXPECT_GT(first["gameTime"].get<double>(), 300.0);
+    // The settings pages came between (the bot fails a page it cannot open), then the second
+    // game on the choice of the run's seed: easy, without the tutorial; barely begun.
+    const json& second = games[1];
+    EXPECT_EQ(second["difficulty"], 0);
+    EXPECT_EQ(second["tutorial"], false);
+    EXPECT_EQ(second["cleared"], false);
+    EXPECT_EQ(second["soulsAscended"], 0);
+    EXPECT_EQ(second["chancesLeft"], 3);
+    EXPECT_EQ(report["scene"], "Main");
+    ExpectTheBotTellsTheRecord(report);
+
     const json& bot = report["autoplay"];
-    EXPECT_EQ(bot["cleared"], true);
-    EXPECT_EQ(bot["difficulty"], 1);
-    EXPECT_EQ(bot["soulsAscended"], 7);
-    EXPECT_GE(bot["picturesTaken"].get<int>(), 7);
-    EXPECT_GE(bot["chancesLeft"].get<int>(), 1);
-    EXPECT_EQ(bot["deaths"].get<int>() + bot["chancesLeft"].get<int>(), 3);
+    EXPECT_EQ(bot["games"], 2);
+    EXPECT_EQ(bot["cleared"], false);  // the run stopped before the second game's end
+    EXPECT_EQ(bot["perGame"][1]["failure"], "the run's frame limit");
     // The route's beats in their order, each later than the one before.
     std::vector<std::string> steps;
     double last = -1;
-    for (const json& step : bot["steps"]) {
+    for (const json& step : bot["perGame"][0]["steps"]) {
         steps.push_back(step["step"]);
         EXPECT_GE(step["time"].get<double>(), last) << step.dump();
         last = step["time"];
@@ -59,13 +116,13 @@ TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitle) {
     EXPECT_GT(bot["stepMsMedian"].get<double>(), 0.0);
     EXPECT_NE(run.output.find("autoplay: game 1 cleared in "), std::string::npos);
 
-    // The whole game's recording, the outro and the way back to the title included, replays to
-    // the same run: the same scene at the end, frames, time and complaints.
+    // The whole game's recording, the outro, the way back to the title and the next game's start
+    // included, replays to the same run: the same scene at the end, frames, time, complaints and
+    // games.
+    ForgetSavedSettings(dir);
     Outcome replay = Exposure({"--replay-input", recording.string(), "--report", replayReport.string()});
-    ASSERT_EQ(replay.exitCode, 0) << replay.output.substr(replay.output.size() > 4000 ? replay.output.size() - 4000 : 0);
-    json a = report, b = Report(replayReport);
-    a.erase("autoplay");
-    EXPECT_EQ(a, b) << "bot: " << a.dump(1) << "\nreplay: " << b.dump(1);
+    ASSERT_EQ(replay.exitCode, 0) << Tail(replay);
+    ExpectTheReplayTellsTheSame(report, Report(replayReport));
 }
 
 TEST_F(Runner, ABotRunsRecordedInputReplaysToTheSameGame) {
@@ -75,15 +132,44 @@ TEST_F(Runner, ABotRunsRecordedInputReplaysToTheSameGame) {
     const fs::path recording = dir / "bot.jsonl", botReport = dir / "bot.json", replayReport = dir / "replay.json";
     Outcome bot = Exposure({"--autoplay", "--seed", "7", "--frames", "12000", "--record-input", recording.string(), "--report",
                             botReport.string()});
-    ASSERT_EQ(bot.exitCode, 0) << bot.output.substr(bot.output.size() > 4000 ? bot.output.size() - 4000 : 0);
+    ASSERT_EQ(bot.exitCode, 0) << Tail(bot);
+    ForgetSavedSettings(dir);
     Outcome replay = Exposure({"--replay-input", recording.string(), "--report", replayReport.string()});
-    ASSERT_EQ(replay.exitCode, 0) << replay.output.substr(replay.output.size() > 4000 ? replay.output.size() - 4000 : 0);
+    ASSERT_EQ(replay.exitCode, 0) << Tail(replay);
 
-    json a = Report(botReport), b = Report(replayReport);
+    const json a = Report(botReport);
     EXPECT_EQ(a["autoplay"]["cleared"], false);
     ASSERT_TRUE(a.contains("wirebox")) << a.dump(1);
-    // Everything but the bot's own section, which only the bot writes: the same scene, frames,
-    // library, wire boxes, ghosts, player and world.
-    a.erase("autoplay");
-    EXPECT_EQ(a, b) << "bot: " << a.dump(1) << "\nreplay: " << b.dump(1);
+    ASSERT_EQ(a["games"].size(), 1u);
+    EXPECT_EQ(a["games"][0]["cleared"], false);
+    EXPECT_EQ(a["games"][0]["chancesLeft"], a["player"]["chances"]);
+    ExpectTheBotTellsTheRecord(a);
+    // Everything but the bot's own section: the same scene, frames, library, wire boxes, ghosts,
+    // player, world and games.
+    ExpectTheReplayTellsTheSame(a, Report(replayReport));
+}
+
+TEST_F(Runner, TheBotPlaysTheTutorialRoomAndTheIntroFirst) {
+    timeoutSeconds = kGameSeconds;
+    // Stopped a few seconds after the intro ends (near frame 5400), back in the mansion.
+    const fs::path recording = dir / "bot.jsonl", botReport = dir / "bot.json", replayReport = dir / "replay.json";
+    Outcome bot = Exposure({"--autoplay", "--tutorial", "--seed", "7", "--frames", "6000", "--record-input", recording.string(),
+                            "--report", botReport.string()});
+    ASSERT_EQ(bot.exitCode, 0) << Tail(bot);
+    const json a = Report(botReport);
+    ASSERT_EQ(a["games"].size(), 1u) << a.dump(1);
+    EXPECT_EQ(a["games"][0]["tutorial"], true);
+    EXPECT_EQ(a["games"][0]["difficulty"], 1);
+    std::vector<std::string> steps;
+    for (const json& step : a["autoplay"]["steps"]) steps.push_back(step["step"]);
+    const std::vector<std::string> tutorial = {"game started", "tutorial: awake", "tutorial: box filled", "tutorial: goal door",
+                                               "intro: main doors", "intro: ended"};
+    ASSERT_GE(steps.size(), tutorial.size()) << a["autoplay"].dump(1);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(tutorial.size())), tutorial);
+    ExpectTheBotTellsTheRecord(a);
+
+    ForgetSavedSettings(dir);
+    Outcome replay = Exposure({"--replay-input", recording.string(), "--report", replayReport.string()});
+    ASSERT_EQ(replay.exitCode, 0) << Tail(replay);
+    ExpectTheReplayTellsTheSame(a, Report(replayReport));
 }

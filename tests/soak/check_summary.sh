@@ -76,6 +76,10 @@ three_games "183 34 57" "183 34 57" "183 34 57" | make sanitizer 1 3
 echo "SUMMARY: AddressSanitizer: heap-use-after-free app/autoplay/Route.cpp:523 in WireBoxes" >"$work/sanitizer/run1.console"
 expect sanitizer 1 "run 1 sanitizer: SUMMARY: AddressSanitizer: heap-use-after-free"
 
+# A run the soak killed at its time limit says so, rather than a bare exit code.
+{ title 0 177 34 1; title 1 183 34 57; game 1 1; } | make killed 124 2
+expect killed 1 "run 1 was killed at its time limit"
+
 # A run still going is summed up as far as it got, and its missing end is no finding.
 three_games "183 34 57" "183 34 57" "183 34 57" | make running 0 3
 rm "$work/running/run1.exit"
