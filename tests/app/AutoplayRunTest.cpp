@@ -21,15 +21,11 @@ using runner_test::Runner;
 using runner_test::Report;
 
 #if defined(EXPOSURE_SANITIZED)
-constexpr int kGameSeconds = 900;  // a whole game is ten minutes of game time
+constexpr int kGameSeconds = 1800;  // two whole games, ten minutes of game time each
 #else
-constexpr int kGameSeconds = 120;
+constexpr int kGameSeconds = 240;
 #endif
 
-// Where a run of two games on seed 7 stops: a little into the second game, which begins near
-// frame 48800 (game 1 on normal, back at the title, the settings pages, the title's choice).
-// A route that makes the first game much longer needs this raised.
-constexpr int kEarlyInTheSecondGame = 51000;
 
 std::string Tail(const Outcome& run) { return run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0); }
 
@@ -65,16 +61,15 @@ void ExpectTheReplayTellsTheSame(json bot, const json& replay) {
 
 }  // namespace
 
-TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitleAndBeginsTheNext) {
+TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitleAndThenTheNext) {
     timeoutSeconds = kGameSeconds;
     const fs::path reportFile = dir / "report.json", recording = dir / "bot.jsonl", replayReport = dir / "replay.json";
-    Outcome run = Exposure({"--autoplay", "--difficulty", "1", "--seed", "7", "--games", "2", "--frames",
-                            std::to_string(kEarlyInTheSecondGame), "--record-input", recording.string(), "--report",
-                            reportFile.string()});
+    Outcome run = Exposure({"--autoplay", "--difficulty", "1", "--seed", "7", "--games", "2", "--record-input",
+                            recording.string(), "--report", reportFile.string()});
     ASSERT_EQ(run.exitCode, 0) << Tail(run);
     const json report = Report(reportFile);
     const json& games = report["games"];
-    ASSERT_EQ(games.size(), 2u) << "the run should stop early in the second game: " << report.dump(1);
+    ASSERT_EQ(games.size(), 2u) << report.dump(1);
     const json& first = games[0];
     EXPECT_EQ(first["cleared"], true);
     EXPECT_EQ(first["difficulty"], 1);
@@ -85,20 +80,18 @@ TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitleAndBeginsTheNe
     EXPECT_EQ(first["deaths"].get<int>() + first["chancesLeft"].get<int>(), 3);
     EXPECT_GT(first["gameTime"].get<double>(), 300.0);
     // The settings pages came between (the bot fails a page it cannot open), then the second
-    // game on the choice of the run's seed: easy, without the tutorial; barely begun.
+    // game on the choice of the run's seed: easy, without the tutorial, to its end as well.
     const json& second = games[1];
     EXPECT_EQ(second["difficulty"], 0);
     EXPECT_EQ(second["tutorial"], false);
-    EXPECT_EQ(second["cleared"], false);
-    EXPECT_EQ(second["soulsAscended"], 0);
-    EXPECT_EQ(second["chancesLeft"], 3);
-    EXPECT_EQ(report["scene"], "Main");
+    EXPECT_EQ(second["cleared"], true);
+    EXPECT_GE(second["soulsAscended"].get<int>(), 6);
+    EXPECT_EQ(report["scene"], "TitleScene");
     ExpectTheBotTellsTheRecord(report);
 
     const json& bot = report["autoplay"];
     EXPECT_EQ(bot["games"], 2);
-    EXPECT_EQ(bot["cleared"], false);  // the run stopped before the second game's end
-    EXPECT_EQ(bot["perGame"][1]["failure"], "the run's frame limit");
+    EXPECT_EQ(bot["cleared"], true);
     // The route's beats in their order, each later than the one before.
     std::vector<std::string> steps;
     double last = -1;
@@ -116,9 +109,9 @@ TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitleAndBeginsTheNe
     EXPECT_GT(bot["stepMsMedian"].get<double>(), 0.0);
     EXPECT_NE(run.output.find("autoplay: game 1 cleared in "), std::string::npos);
 
-    // The whole game's recording, the outro, the way back to the title and the next game's start
-    // included, replays to the same run: the same scene at the end, frames, time, complaints and
-    // games.
+    // The two games' recording, the outros, the ways back to the title and the settings pages
+    // between included, replays to the same run: the same scene at the end, frames, time,
+    // complaints and games.
     ForgetSavedSettings(dir);
     Outcome replay = Exposure({"--replay-input", recording.string(), "--report", replayReport.string()});
     ASSERT_EQ(replay.exitCode, 0) << Tail(replay);
