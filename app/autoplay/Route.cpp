@@ -66,6 +66,7 @@ constexpr float kGhostTooNear = 1.8f;   // m: the bot steps back from the ghost
 constexpr float kGhostHide = 6.0f;      // m: the bot holds its breath at most this far from the ghost
 constexpr float kWalkNoise = 3.0f;      // m: a walk's noise, before the ghost's hearing
 constexpr float kGhostAround = 5.0f;    // m: headway does not count while the ghost is this near
+constexpr float kFleeFrom = 9.0f;       // m: a ghost after the player this near (in sight, or behind a wall within 3 m) is fled
 
 // The nearest ghost's distance on the player's floor, as the reflexes saw it last frame.
 float ghostDistance = 1e9f;
@@ -384,7 +385,7 @@ Ghost* NearestGhost(Vector3 at, float& distance) {
 bool GetAway(Driver& d) {
     float distance = 0;
     Ghost* ghost = NearestGhost(d.Feet(), distance);
-    if (!ghost || distance > 6.0f) return false;
+    if (!ghost || distance > kFleeFrom) return false;
     const Ghost::Pursuit p = ghost->pursuit();
     if (p != Ghost::Pursuit::Player && p != Ghost::Pursuit::LocalSound) return false;
     // Behind a wall it is no threat yet.
@@ -413,7 +414,7 @@ bool GetAway(Driver& d) {
     for (size_t i = 1; i < best.size(); ++i) {
         WalkLeg(d, best[i], 0.35f);
         NearestGhost(d.Feet(), distance);
-        if (distance > 9.0f) break;
+        if (distance > kFleeFrom + 3.0f) break;
     }
     fleeing = false;
     return true;
