@@ -5,7 +5,8 @@
 #
 # Fails on any sanitizer finding (AddressSanitizer, LeakSanitizer at each exit,
 # UndefinedBehaviorSanitizer, all fatal), an error line in the log (other than the status lines
-# the game logs at error level by design), a game that does not clear, a run that exits
+# the game logs at error level by design), a game that does not clear (a game lost to the
+# ghost or the battery is counted and shown, and the bot goes on with the next), a run that exits
 # non-zero, or growth of the live counts between games: after each game the title's counts
 # (--log-resources) must not exceed those after the first game of the same kind (difficulty and
 # tutorial or not) in the same process; the asset caches may take what a later game is the first
@@ -70,8 +71,11 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
       k = "?"; if (match($0, /deaths [0-9]+/)) k = substr($0, RSTART + 7, RLENGTH - 7)
       now = stamp($0); wall = now - last; if (wall < 0) wall += 86400; last = now
       n++; grun[n] = run; gnum[n] = g; gtime[n] = s; gwall[n] = sprintf("%.0f", wall); gdiff[n] = d; gdeaths[n] = k
-      gtut[n] = tutorial ? "yes" : "no"; tutorial = 0
+      gtut[n] = tutorial ? "yes" : "no"; tutorial = 0; gend[n] = "cleared"
       if ($0 ~ / cleared in /) got[run]++
+      # A game the ghost won (or the battery): the bot played it badly, the program did
+      # nothing wrong; it is counted, not a finding.
+      else if ($0 ~ / lost in /) { got[run]++; lost++; lostIn[run]++; gend[n] = "lost" }
       else finding(sprintf("run %d game %d did not clear: %s", run, g, substr($0, 3)))
     } else if ($0 ~ /^L [0-9-]+ [0-9:.]+ \[error\] /) {
       line = $0; sub(/^L [0-9-]+ [0-9:.]+ \[error\] /, "", line)
@@ -84,12 +88,12 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
   }
   /^E .*(ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer)/ { finding(sprintf("run %d sanitizer: %s", run, substr($0, 3))) }
   END {
-    printf "%-4s %-5s %-4s %-4s %-8s %-8s %-6s", "run", "game", "diff", "tut", "game(s)", "wall(s)", "deaths"
+    printf "%-4s %-5s %-4s %-4s %-8s %-8s %-6s %-7s", "run", "game", "diff", "tut", "game(s)", "wall(s)", "deaths", "end"
     for (i = 1; i <= nkeys; i++) printf " %s", keys[i]
     printf "\n"
     for (i = 1; i <= n; i++) {
       c = after[grun[i], gnum[i]]
-      printf "%-4s %-5s %-4s %-4s %-8s %-8s %-6s %s", grun[i], gnum[i], gdiff[i], gtut[i], gtime[i], gwall[i], gdeaths[i],
+      printf "%-4s %-5s %-4s %-4s %-8s %-8s %-6s %-7s %s", grun[i], gnum[i], gdiff[i], gtut[i], gtime[i], gwall[i], gdeaths[i], gend[i],
              c == "" ? "(no title after it)" : c
       # Growth: what scenes own (objects, components, sources, voices, UI elements, GPU copies)
       # above the first game of the same run, difficulty and tutorial choice. The asset caches
@@ -118,11 +122,13 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
     for (r = 1; r <= nruns; r++) {
       if (exits[r] == "running") { printf "run %d is still running\n", r; continue }
       if (exits[r] == 124 || exits[r] == 137) finding(sprintf("run %d was killed at its time limit", r))
-      else if (exits[r] != 0) finding(sprintf("run %d exited %d", r, exits[r]))
-      if (got[r] != asked[r]) finding(sprintf("run %d cleared %d of %d games", r, got[r], asked[r]))
+      # The program exits 1 when a game was not cleared: a run whose only such games were lost
+      # and that played all its games has nothing else to tell.
+      else if (exits[r] != 0 && !(exits[r] == 1 && lostIn[r] > 0 && got[r] == asked[r])) finding(sprintf("run %d exited %d", r, exits[r]))
+      if (got[r] != asked[r]) finding(sprintf("run %d played %d of %d games to their end", r, got[r], asked[r]))
     }
     for (r = 1; r <= nruns; r++) seconds += spans[r]
-    printf "\n%d games in %d runs, %.1f minutes; ", n, nruns, seconds / 60
+    printf "\n%d games in %d runs (%d lost to the ghost or the battery), %.1f minutes; ", n, nruns, lost, seconds / 60
     if (nf == 0) { print "no findings"; exit 0 }
     printf "%d findings:\n", nf
     for (i = 1; i <= nf && i <= 50; i++) print "  " findings[i]

@@ -7,6 +7,7 @@
 
 #include "autoplay/ActionDriver.h"
 #include "autoplay/Route.h"
+#include "autoplay/RouteKit.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
@@ -53,7 +54,7 @@ ReportValue GameValue(const GameResult& g, const std::vector<record::Game>& reco
     auto steps = ReportValue::List();
     for (const GameResult::Step& s : g.steps) steps.Add(ReportValue::Record().Set("step", s.name).Set("time", s.time));
     game.Set("steps", steps);
-    if (!g.cleared) game.Set("failure", g.failure);
+    if (!g.cleared) game.Set("lost", g.lost).Set("failure", g.failure);
     return game;
 }
 
@@ -192,6 +193,16 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
                 result.cleared = true;
             } catch (const FrameLimit&) {
                 throw;
+            } catch (const PlayerGone& e) {
+                // Lost, when the game over brings the title back: a game the bot played badly,
+                // not a fault of the program, and the run goes on with the next game.
+                result.failure = e.what();
+                d.WaitFor("the title after the game over", [&] {
+                    const std::vector<record::Game>& recorded = gameRecord.games();
+                    return recorded.size() == results.size() && recorded.back().reachedTitle;
+                }, 60.0f);
+                result.lost = !gameRecord.games().back().won;
+                if (!result.lost) Log::Error("autoplay: {}", e.what());
             } catch (const std::runtime_error& e) {
                 result.failure = e.what();
                 Log::Error("autoplay: {}", e.what());
@@ -202,6 +213,9 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
             if (result.cleared)
                 Log::Info("autoplay: game {} cleared in {:.1f} s (difficulty {}, deaths {})", game + 1, recorded.back().gameTime,
                           result.difficulty, recorded.back().deaths());
+            else if (result.lost)
+                Log::Warning("autoplay: game {} lost in {:.1f} s (difficulty {}, deaths {}): {}", game + 1, recorded.back().gameTime,
+                             result.difficulty, recorded.back().deaths(), result.failure);
             else
                 break;
         }

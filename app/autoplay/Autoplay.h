@@ -34,6 +34,7 @@ struct GameResult {
     int deaths = 0;
     int chancesLeft = 0;
     int soulsAscended = 0;
+    bool lost = false;    // the game over came first (the run went on with the next game)
     std::string failure;  // the step that could not be done, when not cleared
     struct Step {
         std::string name;

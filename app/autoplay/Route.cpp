@@ -1195,7 +1195,7 @@ void CheckPlayer(Driver& d) {
     }
     if (!playing) {
         d.fpc = nullptr;
-        throw GameOver("the game ended before its plan: the player is gone");
+        throw PlayerGone("the game ended before its plan: the player is gone");
     }
 }
 

@@ -16,6 +16,12 @@ struct GameOver : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The player is gone before the plan's end: the game over (the ghost's third catch, or a
+// battery that can no longer free the souls), or a scene that went away for another reason.
+struct PlayerGone : GameOver {
+    using GameOver::GameOver;
+};
+
 // The game's clock and what it has seen, for the result.
 struct Game {
     replay_driver::Driver& d;

@@ -69,8 +69,16 @@ expect cache-keeps-growing 1 "run 1 game 4 grew: audioBuffers 60 (new high 3 tim
 expect error-line 1 "run 1 error line: Ground/Library: something broke"
 
 { title 0 177 34 1; title 1 183 34 57; game 1 1; line 2 error "autoplay: the souls: some would not be freed"; } | make not-cleared 1 2
-expect not-cleared 1 "run 1 cleared 1 of 2 games"
+expect not-cleared 1 "run 1 played 1 of 2 games to their end"
 expect not-cleared 1 "run 1 exited 1"
+
+# A game the ghost won is counted and shown, and the run goes on: no finding, though the
+# program exits 1 (not every game cleared).
+{ title 0 177 34 1; title 1 183 34 57; line 1 warning "autoplay: game 1 lost in 300.0 s (difficulty 2, deaths 3): the game ended before its plan: the player is gone"
+  title 2 183 34 57; game 2 2; } | make lost 1 2
+expect lost 0 "2 games in 1 runs (1 lost to the ghost or the battery)"
+expect lost 0 "no findings"
+[[ "$("$soak" --summary "$work/lost")" == *" lost "* ]] || { echo "FAIL lost: no 'lost' row"; failures=$((failures + 1)); }
 
 three_games "183 34 57" "183 34 57" "183 34 57" | make sanitizer 1 3
 echo "SUMMARY: AddressSanitizer: heap-use-after-free app/autoplay/Route.cpp:523 in WireBoxes" >"$work/sanitizer/run1.console"
