@@ -17,6 +17,7 @@
 #include "flow/GameManager.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/RectTransform.h"
 #include "ghosts/Ghost.h"
 #include "ghosts/GhostBlack.h"
 #include "ghosts/MusicBox.h"
@@ -1292,9 +1293,16 @@ void Reflexes(Driver& d, Frame& f) {
 void VisitSettings(Driver& d) {
     d.WaitFor("the title", [] { return FindObjectOfType<DifficultyButton>() != nullptr; }, 60.0f);
     d.Hold(1.0f);
+    // A page is open when it shows (active objects only are found by name).
+    auto shown = [](const char* page) { return replay_driver::Named<RectTransform>(page) != nullptr; };
     Click(d, "Settings", "open the settings");
-    for (const char* page : {"TabGraphics", "TabSound", "TabControls"}) Click(d, page, "open a settings page");
+    for (const auto& [tab, page] : {std::pair("TabGraphics", "GraphicsPage"), std::pair("TabSound", "SoundPage"),
+                                    std::pair("TabControls", "ControlsPage")}) {
+        Click(d, tab, "open a settings page");
+        d.WaitFor("the settings page shows", [&, page = page] { return shown(page); }, 5.0f);
+    }
     Click(d, "Settings", "close the settings");
+    d.WaitFor("the settings close", [&] { return !shown("GraphicsPage") && !shown("SoundPage") && !shown("ControlsPage"); }, 5.0f);
 }
 
 }  // namespace autoplay
