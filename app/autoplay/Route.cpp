@@ -1,6 +1,7 @@
 #include "autoplay/Route.h"
 
 #include "autoplay/RouteKit.h"
+#include "autoplay/KeysAndSafe.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -1060,6 +1061,7 @@ void PlayGame(Driver& d, GameResult& result, const Options&) {
     Retry(g, "the equipment", [&] { TakeEquipment(g, false); });
     Retry(g, "the library", [&] { LibraryTrial(g); });
     Retry(g, "the wire boxes", [&] { WireBoxes(g); });
+    Retry(g, "the keys and the safe", [&] { KeysAndSafe(g); });
     Retry(g, "the souls", [&] { FreeWanderingSouls(g); });
     // Until none is left: a soul that fled, a picture that missed, the well's soul bound but not
     // yet freed.
