@@ -1,6 +1,7 @@
 #include "autoplay/Route.h"
 
 #include "autoplay/RouteKit.h"
+#include "autoplay/KeysAndSafe.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -964,6 +965,10 @@ void Ending(Game& g) {
     d.Hold(2.0f);
     WaitInPlay(d, "the outro ends", 120.0f);
     g.Mark("outro watched");
+    // The keys, the locked rooms and the safe in the epilogue, with the ghosts gone: none of them
+    // is needed to free the souls, and on the way there they only keep the player longer in the
+    // ghost's house.
+    Retry(g, "the keys and the safe", [&] { KeysAndSafe(g); });
     if (EndingMuse* muse = FindObjectOfType<EndingMuse>()) {
         const Ref<EndingMuse> keep(muse);
         GoAndUse(d, muse, &Frame::function, "greet the celebration", [keep] { return !keep || keep->stage > 0; }, 1.2f);
