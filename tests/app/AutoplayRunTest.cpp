@@ -132,6 +132,8 @@ TEST_F(Runner, ABotRunsRecordedInputReplaysToTheSameGame) {
 
     const json a = Report(botReport);
     EXPECT_EQ(a["autoplay"]["cleared"], false);
+    // The limit ends the run on its frame, not after the steps under way have each tried again.
+    EXPECT_EQ(a["frames"], 12000);
     ASSERT_TRUE(a.contains("wirebox")) << a.dump(1);
     ASSERT_EQ(a["games"].size(), 1u);
     EXPECT_EQ(a["games"][0]["cleared"], false);
