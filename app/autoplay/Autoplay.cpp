@@ -70,6 +70,8 @@ void CompareCounts(const GameResult& g, const record::Game& r) {
 
 }  // namespace
 
+float FrameTime() { return replay_driver::kFrameTime; }
+
 void ChoiceOfGame(const Options& options, int index, int& difficulty, bool& tutorial) {
     if (index == 0) {
         difficulty = options.difficulty;

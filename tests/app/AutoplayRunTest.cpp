@@ -144,6 +144,16 @@ TEST_F(Runner, ABotRunsRecordedInputReplaysToTheSameGame) {
     ExpectTheReplayTellsTheSame(a, Report(replayReport));
 }
 
+// A limit in seconds is one of frames at the bot's frame time, as --frames is.
+TEST_F(Runner, TheBotStopsAtASecondsLimit) {
+    const fs::path reportFile = dir / "report.json";
+    Outcome run = Exposure({"--autoplay", "--seconds", "5", "--report", reportFile.string()});
+    ASSERT_EQ(run.exitCode, 0) << Tail(run);
+    const json report = Report(reportFile);
+    EXPECT_EQ(report["frames"], 300);
+    EXPECT_EQ(report["autoplay"]["failure"], "the run's frame limit");
+}
+
 TEST_F(Runner, TheBotPlaysTheTutorialRoomAndTheIntroFirst) {
     timeoutSeconds = kGameSeconds;
     // Stopped a few seconds after the intro ends (near frame 5400), back in the mansion.
