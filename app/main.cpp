@@ -7,6 +7,7 @@
 // write in a folder that does not).
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -165,6 +166,9 @@ int main(int argc, char** argv) {
     if (autoplay && replay) return Fail(2, "--autoplay plays by itself and cannot replay a recording");
     for (const char* botOnly : {"difficulty", "tutorial", "games"})
         if (!autoplay && opts.Has(botOnly)) return Fail(2, std::string("--") + botOnly + " is an option of --autoplay");
+    // The bot steps the world at its own fixed frame time, so another would be ignored.
+    if (autoplay && opts.Has("dt"))
+        return Fail(2, fmt::format("--autoplay plays at the fixed frame time of {:.4f} s and takes no --dt", autoplay::FrameTime()));
     if (wo.headless && frameLimit < 0 && secondsLimit < 0 && !autoplay) frameLimit = kHeadlessFrames;
     if (auto logFile = opts.Get("log")) {
         if (!Log::OpenFile(*logFile, &error)) return Fail(2, "cannot open the log file '" + *logFile + "': " + error);
@@ -232,6 +236,11 @@ int main(int argc, char** argv) {
         bot.seed = world.options().seed;
         bot.games = static_cast<int>(opts.GetInteger("games", 1));
         bot.frameLimit = frameLimit;
+        // A limit in seconds is the frames of the bot's fixed frame time that reach it.
+        if (secondsLimit >= 0) {
+            const auto frames = static_cast<int64_t>(std::ceil(secondsLimit / autoplay::FrameTime() - 1e-3));
+            bot.frameLimit = bot.frameLimit >= 0 ? std::min(bot.frameLimit, frames) : frames;
+        }
         bool stopped = false;
         frames = autoplay::Run(world, bot, results, stopped);
         if (!stopped && (results.empty() || !std::all_of(results.begin(), results.end(), [](const auto& g) { return g.cleared; })))

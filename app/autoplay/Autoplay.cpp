@@ -70,6 +70,8 @@ void CompareCounts(const GameResult& g, const record::Game& r) {
 
 }  // namespace
 
+float FrameTime() { return replay_driver::kFrameTime; }
+
 void ChoiceOfGame(const Options& options, int index, int& difficulty, bool& tutorial) {
     if (index == 0) {
         difficulty = options.difficulty;
@@ -113,9 +115,11 @@ void ChooseAtTitle(Driver& d, int difficulty, bool tutorial) {
 }
 
 namespace {
-// The frame limit was reached: the run ends there, which is no failure of the play.
-struct FrameLimit : std::runtime_error {
-    FrameLimit() : std::runtime_error("the run's frame limit") {}
+// The frame limit was reached: the run ends there, which is no failure of the play. A kind of
+// GameOver, so that no step of the route takes it for a step to try again or to skip: the
+// limit is the run's last frame.
+struct FrameLimit : GameOver {
+    FrameLimit() : GameOver("the run's frame limit") {}
 };
 }  // namespace
 
@@ -147,7 +151,7 @@ int64_t Run(World& world, const Options& options, std::vector<GameResult>& resul
     d.afterStep = [&] {
         stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
         gameSeconds += replay_driver::kFrameTime;
-        if (world.quitRequested()) throw std::runtime_error("the window was closed");
+        if (world.quitRequested()) throw GameOver("the window was closed");
         CheckPlayer(d);
         if (options.frameLimit >= 0 && d.frame >= options.frameLimit) throw FrameLimit();
     };

@@ -14,6 +14,9 @@ class World;
 
 namespace autoplay {
 
+// The frame time the bot plays at, headless or in a window (s).
+float FrameTime();
+
 struct Options {
     int difficulty = 1;  // 0 easy, 1 normal, 2 hard
     bool tutorial = false;

@@ -132,6 +132,8 @@ TEST_F(Runner, ABotRunsRecordedInputReplaysToTheSameGame) {
 
     const json a = Report(botReport);
     EXPECT_EQ(a["autoplay"]["cleared"], false);
+    // The limit ends the run on its frame, not after the steps under way have each tried again.
+    EXPECT_EQ(a["frames"], 12000);
     ASSERT_TRUE(a.contains("wirebox")) << a.dump(1);
     ASSERT_EQ(a["games"].size(), 1u);
     EXPECT_EQ(a["games"][0]["cleared"], false);
@@ -140,6 +142,16 @@ TEST_F(Runner, ABotRunsRecordedInputReplaysToTheSameGame) {
     // Everything but the bot's own section: the same scene, frames, library, wire boxes, ghosts,
     // player, world and games.
     ExpectTheReplayTellsTheSame(a, Report(replayReport));
+}
+
+// A limit in seconds is one of frames at the bot's frame time, as --frames is.
+TEST_F(Runner, TheBotStopsAtASecondsLimit) {
+    const fs::path reportFile = dir / "report.json";
+    Outcome run = Exposure({"--autoplay", "--seconds", "5", "--report", reportFile.string()});
+    ASSERT_EQ(run.exitCode, 0) << Tail(run);
+    const json report = Report(reportFile);
+    EXPECT_EQ(report["frames"], 300);
+    EXPECT_EQ(report["autoplay"]["failure"], "the run's frame limit");
 }
 
 TEST_F(Runner, TheBotPlaysTheTutorialRoomAndTheIntroFirst) {

@@ -56,6 +56,8 @@ TEST_F(Runner, ValuesThatDoNotParseOrAreOutOfRangeExitTwoNamingTheRange) {
         {{"--screenshot", "/dev/null"}, "'--screenshot' names '/dev/null', which is not a regular file"},
         {{"--screenshot", "/dev/full"}, "'--screenshot' names '/dev/full', which is not a regular file"},
         {{"--screenshot", (dir / "shot.png").string(), "--frames", "0"}, "--frames 0 draws none"},
+        {{"--autoplay", "--dt", "0.01"}, "--autoplay plays at the fixed frame time of 0.0167 s and takes no --dt"},
+        {{"--tutorial"}, "--tutorial is an option of --autoplay"},
         {{"--scene", "NoSuchScene"}, "Scene 'NoSuchScene' couldn't be loaded: there is no scenes/NoSuchScene.json (content folder"},
     };
     for (const Case& c : cases) {

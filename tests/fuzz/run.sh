@@ -7,6 +7,7 @@ seconds="${FUZZ_SECONDS:-10}"
 build="$root/build/fuzz"
 cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-4}"
+ran=0
 for target in "$build"/fuzz_*; do
   # Only the programs: the logs of earlier runs sit beside them.
   [[ "$target" == *.log ]] && continue
@@ -22,4 +23,10 @@ for target in "$build"/fuzz_*; do
     exit 1
   fi
   tail -n 1 "$build/$name.log"
+  ran=$((ran + 1))
 done
+# A compiler that is not clang builds no target at all: that is no pass.
+if [[ $ran -eq 0 ]]; then
+  echo "fuzz: no target was built in $build (the targets need clang++)" >&2
+  exit 1
+fi
