@@ -243,8 +243,13 @@ int main(int argc, char** argv) {
         }
         bool stopped = false;
         frames = autoplay::Run(world, bot, results, stopped);
+        // Exit 1 when a game could not be played to its end; 3 when every game was, but the ghost
+        // (or the battery) won some: the program did nothing wrong, the bot played badly.
         if (!stopped && (results.empty() || !std::all_of(results.begin(), results.end(), [](const auto& g) { return g.cleared; })))
-            world.Fail(1);
+            world.Fail(std::all_of(results.begin(), results.end(), [](const auto& g) { return g.cleared || g.lost; }) &&
+                               !results.empty()
+                           ? 3
+                           : 1);
     }
     while (!world.quitRequested() && !autoplay) {
         if (frameLimit >= 0 && frames >= frameLimit) break;

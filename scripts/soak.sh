@@ -122,9 +122,8 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
     for (r = 1; r <= nruns; r++) {
       if (exits[r] == "running") { printf "run %d is still running\n", r; continue }
       if (exits[r] == 124 || exits[r] == 137) finding(sprintf("run %d was killed at its time limit", r))
-      # The program exits 1 when a game was not cleared: a run whose only such games were lost
-      # and that played all its games has nothing else to tell.
-      else if (exits[r] != 0 && !(exits[r] == 1 && lostIn[r] > 0 && got[r] == asked[r])) finding(sprintf("run %d exited %d", r, exits[r]))
+      # The program exits 3 when it played every game but lost some (shown above): no fault.
+      else if (exits[r] != 0 && !(exits[r] == 3 && lostIn[r] > 0)) finding(sprintf("run %d exited %d", r, exits[r]))
       if (got[r] != asked[r]) finding(sprintf("run %d played %d of %d games to their end", r, got[r], asked[r]))
     }
     for (r = 1; r <= nruns; r++) seconds += spans[r]

@@ -72,13 +72,15 @@ expect error-line 1 "run 1 error line: Ground/Library: something broke"
 expect not-cleared 1 "run 1 played 1 of 2 games to their end"
 expect not-cleared 1 "run 1 exited 1"
 
-# A game the ghost won is counted and shown, and the run goes on: no finding, though the
-# program exits 1 (not every game cleared).
+# A game the ghost won is counted and shown, and the run goes on: no finding (the program
+# exits 3 for that); exit 1 with a lost game is still a fault.
 { title 0 177 34 1; title 1 183 34 57; line 1 warning "autoplay: game 1 lost in 300.0 s (difficulty 2, deaths 3): the game ended before its plan: the player is gone"
-  title 2 183 34 57; game 2 2; } | make lost 1 2
+  title 2 183 34 57; game 2 2; } | make lost 3 2
 expect lost 0 "2 games in 1 runs (1 lost to the ghost or the battery)"
 expect lost 0 "no findings"
 [[ "$("$soak" --summary "$work/lost")" == *" lost "* ]] || { echo "FAIL lost: no 'lost' row"; failures=$((failures + 1)); }
+{ title 0 177 34 1; title 1 183 34 57; line 1 warning "autoplay: game 1 lost in 300.0 s (difficulty 2, deaths 3): the player is gone"; } | make lost-exit-1 1 1
+expect lost-exit-1 1 "run 1 exited 1"
 
 three_games "183 34 57" "183 34 57" "183 34 57" | make sanitizer 1 3
 echo "SUMMARY: AddressSanitizer: heap-use-after-free app/autoplay/Route.cpp:523 in WireBoxes" >"$work/sanitizer/run1.console"
