@@ -68,7 +68,7 @@ constexpr float kGhostTooNear = 1.8f;   // m: the bot steps back from the ghost
 constexpr float kGhostHide = 6.0f;      // m: the bot holds its breath at most this far from the ghost
 constexpr float kWalkNoise = 3.0f;      // m: a walk's noise, before the ghost's hearing
 constexpr float kGhostAround = 5.0f;    // m: headway does not count while the ghost is this near
-constexpr float kFleeFrom = 9.0f;       // m: a ghost after the player this near (in sight, or behind a wall within 3 m) is fled
+constexpr float kFleeFrom = 10.0f;       // m: a ghost after the player this near (in sight, or behind a wall within 3 m) is fled
 
 // The nearest ghost's distance on the player's floor, as the reflexes saw it last frame.
 float ghostDistance = 1e9f;
