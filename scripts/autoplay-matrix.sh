@@ -89,8 +89,9 @@ EOF
         if [[ $cleared == timeout ]]; then
             echo "    killed: still running after ${run_seconds} s (MATRIX_RUN_SECONDS)"
         elif [[ $cleared != yes ]]; then
-            # What ended the game (logged as an error), else the first step that went wrong.
-            { grep -m1 "\[error\] autoplay: " "$dir/out.txt" || grep -m1 "autoplay: .*:" "$dir/out.txt"; } | sed 's/^/    /' || true
+            # What ended the game: an error, a game lost to the ghost, else the first step that
+            # went wrong.
+            { grep -m1 -E "\[(error|warning)\] autoplay: " "$dir/out.txt" || grep -m1 "autoplay: .*:" "$dir/out.txt"; } | sed 's/^/    /' || true
         fi
     done
 done
