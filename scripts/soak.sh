@@ -98,8 +98,9 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
       # Growth: what scenes own (objects, components, sources, voices, UI elements, GPU copies)
       # above the first game of the same run, difficulty and tutorial choice. The asset caches
       # (images, meshes, materials, clip buffers) may still take what a later game is the first
-      # to use, once: they are noted at each new high and a finding from the third on, which a
-      # leak of one per game reaches at once.
+      # to use (a rare sound: a gasp, a wrong code at the safe): they are noted at each new high,
+      # and the third new high in games of one kind is a finding, which a leak of one per game
+      # reaches at once.
       key = grun[i] SUBSEP gdiff[i] SUBSEP gtut[i]
       if (c != "" && (key in base)) {
         split(base[key], b, " "); split(c, cur, " "); grew = ""; noted = ""
@@ -107,7 +108,7 @@ summarise() {  # summarise FOLDER: the table of a soak folder (a run still going
           if (keys[j] ~ /^(images|meshes|materials|audioBuffers)$/) {
             if (cur[j] + 0 > high[grun[i], j] + 0) {
               noted = noted sprintf(" %s +%d", keys[j], cur[j] - high[grun[i], j]); high[grun[i], j] = cur[j]
-              if (++highs[grun[i], j] >= 3) grew = grew sprintf(" %s %d (new high %d times)", keys[j], cur[j], highs[grun[i], j])
+              if (++highs[key, j] >= 3) grew = grew sprintf(" %s %d (new high %d times in games of this kind)", keys[j], cur[j], highs[key, j])
             }
           } else if (cur[j] + 0 > b[j] + 0) grew = grew sprintf(" %s +%d", keys[j], cur[j] - b[j])
         }

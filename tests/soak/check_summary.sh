@@ -63,7 +63,13 @@ three_games "183 34 57" "183 34 58" "183 34 58" | make cache-first-use 0 3
 expect cache-first-use 0 "first use: audioBuffers +1"
 
 { title 0 177 34 1; for g in 1 2 3 4; do title "$g" 183 34 $((56 + g)); game "$g" "$g"; done; } | make cache-keeps-growing 0 4
-expect cache-keeps-growing 1 "run 1 game 4 grew: audioBuffers 60 (new high 3 times)"
+expect cache-keeps-growing 1 "run 1 game 4 grew: audioBuffers 60 (new high 3 times in games of this kind)"
+
+# Rare sounds first used now and then, in games of different kinds: noted, no finding.
+other() { line "$1" info "autoplay: game $2 cleared in 600.0 s (difficulty $3, deaths 0)"; }
+{ title 0 177 34 1; title 1 183 34 57; other 1 1 1; title 2 183 34 58; other 2 2 2; title 3 183 34 59; other 3 3 0
+  title 4 183 34 60; other 4 4 1; title 5 183 34 60; other 5 5 2; } | make cache-rare-sounds 0 5
+expect cache-rare-sounds 0 "no findings"
 
 { three_games "183 34 57" "183 34 57" "183 34 57"; line 4 error "Ground/Library: something broke"; } | make error-line 0 3
 expect error-line 1 "run 1 error line: Ground/Library: something broke"
