@@ -4,7 +4,8 @@
 // Exit codes: 0 a run that ended normally, 1 a content or run failure (a scene that does not
 // load, no window, a screenshot, recording or report that cannot be written, a damaged input
 // recording), 2 a bad option (among them a file to replay that does not exist, or one to
-// write in a folder that does not).
+// write in a folder that does not), 3 a bot run that played every game to its end but lost
+// some of them.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
