@@ -98,6 +98,9 @@ OptionSpec FileOption(std::string name, std::string help, std::function<std::str
 // The scene a run opens when none is named.
 constexpr const char* kDefaultScene = "TitleScene";
 
+// The bot's exit code for a run that played every game to its end but lost some.
+constexpr int kOnlyLostGames = 3;
+
 int Fail(int code, const std::string& message) {
     std::cerr << "exposure: " << message << "\n";
     return code;
@@ -249,7 +252,7 @@ int main(int argc, char** argv) {
         if (!stopped && (results.empty() || !std::all_of(results.begin(), results.end(), [](const auto& g) { return g.cleared; })))
             world.Fail(std::all_of(results.begin(), results.end(), [](const auto& g) { return g.cleared || g.lost; }) &&
                                !results.empty()
-                           ? 3
+                           ? kOnlyLostGames
                            : 1);
     }
     while (!world.quitRequested() && !autoplay) {
@@ -272,7 +275,8 @@ int main(int argc, char** argv) {
     int code = world.exitCode();
     auto failWith = [&](int failure, const std::string& message) {
         std::cerr << "exposure: " << message << "\n";
-        if (code == 0) code = failure;
+        // A run whose only trouble was a lost game (3) that then cannot write its files failed.
+        if (code == 0 || code == kOnlyLostGames) code = failure;
     };
     if (input && input->recording() && !input->StopRecording(error)) failWith(1, error);
     if (RenderSystem::fatalError()) {

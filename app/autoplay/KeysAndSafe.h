@@ -84,11 +84,18 @@ public:
         const int walls = 1 << DataSet::Instance().Layers.Default;
         if (Physics::Linecast(eye, end, walls, QueryTriggerInteraction::Ignore)) return false;
         if (!doors) return true;
-        // Doors are on the object layer with the things a hand takes: only a closed leaf hides.
+        // Doors are on the object layer with the things a hand takes: a closed leaf hides, and so
+        // does a piece of furniture there (a barrel, a crate); small things (a candle, a book)
+        // do not.
         const int objects = 1 << DataSet::Instance().Layers.Object;
         for (const RaycastHit& hit : Physics::RaycastAll(eye, to / distance, distance - kShort, objects, QueryTriggerInteraction::Ignore)) {
-            Door* door = hit.collider ? hit.collider->GetComponentInParent<Door>() : nullptr;
-            if (door && door->IsClosed()) return false;
+            if (!hit.collider) continue;
+            if (Door* door = hit.collider->GetComponentInParent<Door>()) {
+                if (door->IsClosed()) return false;
+                continue;
+            }
+            const Vector3 size = hit.collider->bounds().size();
+            if (size.x * size.y * size.z > kFurnitureVolume) return false;
         }
         return true;
     }
@@ -96,6 +103,7 @@ public:
 private:
     static constexpr float kLift = 0.08f;   // m: the middle of a candle or a skull
     static constexpr float kShort = 0.12f;  // m
+    static constexpr float kFurnitureVolume = 0.08f;  // m³: a thing this big hides what is behind it
     std::vector<Place> _places;
 };
 

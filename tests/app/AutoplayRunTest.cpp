@@ -103,8 +103,12 @@ TEST_F(Runner, TheBotClearsAGameOnNormalFromTheTitleBackToTheTitleAndThenTheNext
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), "game started");
     EXPECT_EQ(steps.back(), "back at the title");
-    for (const char* beat : {"library trial cleared", "all souls freed", "outro watched", "epilogue"})
+    for (const char* beat : {"library trial cleared", "all souls freed", "outro watched", "safe opened", "epilogue"})
         EXPECT_NE(std::find(steps.begin(), steps.end(), beat), steps.end()) << beat;
+    // Both keys to their locks (a lock the bot gives up on does not stop the game, so only the
+    // steps tell).
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "key taken"), 2);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "door unlocked"), 2);
     EXPECT_GT(bot["speed"].get<double>(), 1.0);
     EXPECT_GT(bot["stepMsMedian"].get<double>(), 0.0);
     EXPECT_NE(run.output.find("autoplay: game 1 cleared in "), std::string::npos);

@@ -89,16 +89,20 @@ TEST(SafeTally, CountsOnlyShownMembersInViewWithAClearLine) {
     EXPECT_EQ(tally.Count(1), 2);
 }
 
-TEST(SafeTally, AClosedDoorHidesWhatIsBehindItAndAThingInTheHandDoesNot) {
+TEST(SafeTally, AClosedDoorOrFurnitureHidesWhatIsBehindItAndASmallThingDoesNot) {
     CountingRoom r;
     const int objects = DataSet::Instance().Layers.Object;
-    r.Member(0, {0, 0, 6}, true);
-    r.Member(1, {2, 0, 6}, true);
+    r.Member(0, {0, 0, 6}, true);   // behind a closed door
+    r.Member(1, {2, 0, 6}, true);   // behind a thing the size of a music box
+    r.Member(1, {-2, 0, 6}, true);  // behind a crate
     GameObject* leaf = r.Wall({0, 1, 4}, {0.9f, 2.2f, 0.05f}, objects);
     leaf->AddComponent<Door>();
-    r.Wall({1, 1, 3}, {0.4f, 3, 0.4f}, objects);  // a prop on the object layer
+    r.Wall({1, 0.84f, 3}, {0.2f, 0.2f, 0.2f}, objects);
+    r.Wall({-1, 0.6f, 3}, {0.8f, 0.8f, 0.8f}, objects);
     SafeTally tally(*r.groups);
     r.Look(tally);
     EXPECT_EQ(tally.Count(0), 0);
     EXPECT_EQ(tally.Count(1), 1);
+    EXPECT_TRUE(tally.places()[1].looked);
+    EXPECT_FALSE(tally.places()[2].looked);
 }
