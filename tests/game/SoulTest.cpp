@@ -82,14 +82,22 @@ TEST(Soul, FleesOnlyOnTheSettingsThatSayAndFromTheGhostOnItsFloor) {
     }
 }
 
-// Fleeing lasts until it has reached its goal and stayed its time there; while it flees it
-// can be neither bound nor freed. An inactive ghost frightens nobody.
-TEST(Soul, AFleeingSoulRefusesTheBoxAndThePictureUntilItHasStayedItsTime) {
-    SoulHouse h(true);
+namespace {
+// A wandering soul with the ghost two metres off, on the frame it takes flight.
+Soul* FleeingSoul(SoulHouse& h) {
     Soul* soul = h.MakeSoul(Vector3(5, 0, 8), true);
     h.tw.Step(2);
     h.PutGhost(soul->GetPosition() + Vector3(2, 0, 0));
     h.tw.Step();
+    return soul;
+}
+}  // namespace
+
+// Fleeing lasts until it has reached its goal and stayed its time there; while it flees it
+// can be neither bound nor freed. An inactive ghost frightens nobody.
+TEST(Soul, AFleeingSoulRefusesTheBoxAndThePictureUntilItHasStayedItsTime) {
+    SoulHouse h(true);
+    Soul* soul = FleeingSoul(h);
     ASSERT_EQ(soul->state(), SoulState::Flee);
     MusicBox* box = h.MakeBox(soul->GetPosition() + Vector3(0, 0, 2));
     EXPECT_FALSE(soul->ActiveMusicbox(box, false));
@@ -113,10 +121,7 @@ TEST(Soul, AFleeingSoulStoppedWithinAHairOfItsGoalHasArrived) {
     for (float beyond : {0.012f, 0.1f}) {
         SCOPED_TRACE(beyond);
         SoulHouse h(true);
-        Soul* soul = h.MakeSoul(Vector3(5, 0, 8), true);
-        h.tw.Step(2);
-        h.PutGhost(soul->GetPosition() + Vector3(2, 0, 0));
-        h.tw.Step();
+        Soul* soul = FleeingSoul(h);
         ASSERT_EQ(soul->state(), SoulState::Flee);
         h.hub->GhostWrap->SetActive(false);
         soul->target = soul->GetPosition() + Vector3(0, 0, soul->nav->stoppingDistance + beyond);
