@@ -741,9 +741,8 @@ float SparePictures() {
     PlayerEvent* pe = PlayerEvent::instance.get();
     GameManager* gm = GameManager::Instance.get();
     if (!pe || !gm) return 1e9f;
-    const float perPicture = pe->cam_TakePicture * pe->cam_PermanentDamageRate;
-    if (perPicture <= 0.0f) return 1e9f;
-    return (100.0f - pe->camPermanentDamage - (15.0f - perPicture + 1.0f)) / perPicture - static_cast<float>(gm->GetRemainSouls());
+    if (pe->cam_TakePicture * pe->cam_PermanentDamageRate <= 0.0f) return 1e9f;
+    return pe->PicturesLeft() - static_cast<float>(gm->GetRemainSouls());
 }
 
 // The nearest battery shown in the house, taken when the camera runs low or the budget runs

@@ -284,6 +284,11 @@ void PlayerEvent::BatteryRecovery() {
     if (AudioManager* audio = Audio()) audio->PlayEffectiveSound("CameraUnequip", 1.0f, false);
 }
 
+float PlayerEvent::PicturesLeft() const {
+    const float perPicture = cam_TakePicture * cam_PermanentDamageRate;
+    return (kFullBattery - camPermanentDamage - (kLossRuleConstant - perPicture + 1.0f)) / perPicture;
+}
+
 void PlayerEvent::CameraTakePicture() {
     const float cost = cam_TakePicture;
     const float rate = cam_PermanentDamageRate;
@@ -310,9 +315,7 @@ void PlayerEvent::CameraTakePicture() {
 
     GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->GameStarted) return;
-    const float perPicture = cost * rate;
-    const float picturesLeft = (kFullBattery - camPermanentDamage - (kLossRuleConstant - perPicture + 1.0f)) / perPicture;
-    if (picturesLeft < static_cast<float>(gm->GetRemainSouls())) {
+    if (PicturesLeft() < static_cast<float>(gm->GetRemainSouls())) {
         // The battery can no longer free the souls that remain.
         isDead = true;
         Time::timeScale = 1.0f;

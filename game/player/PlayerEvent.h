@@ -105,6 +105,9 @@ public:
     bool CameraEquip();
     void SetCameraUnEquip();
     void CameraTakePicture();
+    // The pictures the battery's budget still pays for, by the loss rule: the game ends when a
+    // picture leaves fewer than there are souls to free.
+    float PicturesLeft() const;
     void BatteryRecovery();
     bool FlashLightEquip(bool active);
     void ShowVideo(VideoType type);
